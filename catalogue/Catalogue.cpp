@@ -1,0 +1,203 @@
+#include "Catalogue.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "Geometry.h"
+#include "NearestFinder.h"
+
+namespace wayfind {
+namespace {
+
+constexpr std::size_t kFieldCount = 8;
+
+std::string Unquote(std::string_view field) {
+  if (!field.empty() && field.front() == '"') field.remove_prefix(1);
+  if (!field.empty() && field.back() == '"') field.remove_suffix(1);
+  return std::string(field);
+}
+
+// Splits one line into the record fields: fields 1..7 end at the next
+// comma, field 8 runs to the end of the line, commas included.
+CLocation ParseRecord(std::string_view line) {
+  CLocation loc;
+  std::string* const target[kFieldCount] = {
+      &loc.m_szName,      &loc.m_szType,      &loc.m_szLat,          &loc.m_szLon,
+      &loc.m_szExitLat,   &loc.m_szExitLon,   &loc.m_szRestrictions, &loc.m_szDescription};
+  std::size_t start = 0;
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    const std::size_t comma = line.find(',', start);
+    const bool last = comma == std::string_view::npos || field == kFieldCount - 1;
+    const std::size_t end = last ? line.size() : comma;
+    *target[field] = Unquote(line.substr(start, end - start));
+    if (last) break;
+    start = comma + 1;
+  }
+  return loc;
+}
+
+// Calls `onLine` for every line of a byte stream, the "\n" removed and a
+// "\r" directly before it dropped.
+class LineSplitter {
+ public:
+  template <typename OnLine>
+  void Feed(std::string_view chunk, OnLine&& onLine) {
+    while (!chunk.empty()) {
+      const std::size_t nl = chunk.find('\n');
+      if (nl == std::string_view::npos) {
+        m_szPending.append(chunk);
+        return;
+      }
+      std::string_view line;
+      if (m_szPending.empty()) {
+        line = chunk.substr(0, nl);
+      } else {
+        m_szPending.append(chunk.substr(0, nl));
+        line = m_szPending;
+      }
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      onLine(line);
+      m_szPending.clear();
+      chunk.remove_prefix(nl + 1);
+    }
+  }
+  template <typename OnLine>
+  void Finish(OnLine&& onLine) {
+    // The last line may lack its line feed; a "\r" there is kept.
+    if (!m_szPending.empty()) onLine(std::string_view(m_szPending));
+    m_szPending.clear();
+  }
+
+ private:
+  std::string m_szPending;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+class CCatalogue::LineReader {
+ public:
+  explicit LineReader(CCatalogue& owner) : m_owner(owner) {}
+  void operator()(std::string_view line) {
+    if (!m_bHeaderSeen) {
+      m_bHeaderSeen = true;
+      return;
+    }
+    if (line.empty()) return;
+    m_owner.AddLine(line);
+  }
+
+ private:
+  CCatalogue& m_owner;
+  bool m_bHeaderSeen = false;
+};
+
+void CCatalogue::AddLine(std::string_view line) {
+  m_aLocations.push_back(ParseRecord(line));
+  const LocIdx index = static_cast<LocIdx>(m_aLocations.size() - 1);
+  const CLocation& loc = m_aLocations.back();
+  if (IsPortal(loc)) {
+    m_aPortalIdx.push_back(index);
+  } else if (IsTown(loc)) {
+    m_aTownIdx.push_back(index);
+  }
+  m_nTotal = m_aLocations.size();
+}
+
+LoadReport CCatalogue::LoadLocations(const std::string& path) {
+  LoadReport report;
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    report.m_szError = std::strerror(errno != 0 ? errno : ENOENT);
+    return report;
+  }
+  report.m_bOpened = true;
+  LineSplitter splitter;
+  LineReader reader(*this);
+  std::string buffer(1 << 16, '\0');
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    if (got > 0) splitter.Feed(std::string_view(buffer.data(), got), reader);
+    if (got < buffer.size()) {
+      if (std::ferror(file.get())) {
+        // A read error ends reading as if the file ended here.
+        report.m_bReadError = true;
+        report.m_szError = std::strerror(errno != 0 ? errno : EIO);
+      }
+      break;
+    }
+  }
+  splitter.Finish(reader);
+  return report;
+}
+
+void CCatalogue::LoadLocationsFromBytes(std::string_view bytes) {
+  LineSplitter splitter;
+  LineReader reader(*this);
+  splitter.Feed(bytes, reader);
+  splitter.Finish(reader);
+}
+
+void CCatalogue::DeriveLocations() {
+  std::vector<NearestFinder::Item> towns;
+  towns.reserve(m_aTownIdx.size());
+  for (std::size_t pos = 0; pos < m_aTownIdx.size(); ++pos) {
+    towns.push_back({OwnPoint(m_aLocations[m_aTownIdx[pos]]), static_cast<std::uint32_t>(pos)});
+  }
+  const NearestFinder townFinder(std::move(towns));
+
+  // Pass 1: nearest town, meeting-hall heritage, lifestones.
+  for (std::size_t i = 0; i < m_aLocations.size(); ++i) {
+    CLocation& loc = m_aLocations[i];
+    double best = kNoTownDistance;
+    const std::uint32_t pos = townFinder.Find(OwnPoint(loc), kNoTownDistance, best);
+    const CLocation* bestTown = nullptr;
+    if (pos != NearestFinder::kNone) {
+      bestTown = &m_aLocations[m_aTownIdx[pos]];
+      loc.m_szNearestTown = bestTown->m_szName;
+    }
+    loc.m_dfNearestTownDist = best;
+    if (loc.m_szName == kMeetingHallName) {
+      // The type becomes "Hall" first; the letter then comes from the best
+      // town as it now stands (which may be this very record).
+      loc.m_szType = "Hall";
+      if (bestTown != nullptr) {
+        if (IsTownA(*bestTown)) {
+          loc.m_szType += 'A';
+        } else if (IsTownG(*bestTown)) {
+          loc.m_szType += 'G';
+        } else if (IsTownS(*bestTown)) {
+          loc.m_szType += 'S';
+        }
+      }
+    }
+    if (loc.m_szName == kLifestoneName) m_aLifestoneIdx.push_back(static_cast<LocIdx>(i));
+  }
+
+  // Pass 2: portal exits and the town nearest to each exit.
+  std::unordered_map<std::string_view, LocIdx> firstTownByName;
+  for (const LocIdx t : m_aTownIdx) firstTownByName.try_emplace(m_aLocations[t].m_szName, t);
+  for (const LocIdx p : m_aPortalIdx) {
+    CLocation& portal = m_aLocations[p];
+    if (portal.m_szExitLat.empty() || portal.m_szExitLon.empty()) {
+      const auto found = firstTownByName.find(portal.m_szType);
+      const CLocation& from = found != firstTownByName.end() ? m_aLocations[found->second] : portal;
+      const std::string lat = from.m_szLat, lon = from.m_szLon;
+      portal.m_szExitLat = lat;
+      portal.m_szExitLon = lon;
+    }
+    double best = kNoTownDistance;
+    const std::uint32_t pos =
+        townFinder.Find(ParsePoint(portal.m_szExitLat, portal.m_szExitLon), kNoTownDistance, best);
+    if (pos != NearestFinder::kNone) portal.m_szExitNearestTown = m_aLocations[m_aTownIdx[pos]].m_szName;
+  }
+}
+
+}  // namespace wayfind

@@ -1,0 +1,211 @@
+#include "Cli.h"
+
+#include <cstring>
+
+#include "CliCommon.h"
+#include "Queries.h"
+
+namespace wayfind::cli {
+namespace {
+
+constexpr const char* kVersion = "wayfind-cli 1.6.0";
+
+constexpr const char* kUsage =
+    "Usage: wayfind-cli [--locations FILE] [--format text|json|plotmark|summary] COMMAND ...\n"
+    "\n"
+    "Commands:\n"
+    "  list towns|outposts|halls|lifestones|portals\n"
+    "  routes --from PLACE --to PLACE [--cutoff D] [--all-routes] [--use-towns]\n"
+    "         [--lifestone PLACE] [--portal PLACE] [--route N] [--max-routes-memory BYTES]\n"
+    "  nearby --from PLACE [--show KINDS]\n"
+    "  within --from PLACE [--cutoff D] [--show KINDS]\n"
+    "\n"
+    "PLACE is #N (a catalogue index), LAT,LON such as 12.3N,45.6E, or a location's\n"
+    "label (its description for --lifestone and --portal), ignoring letter case.\n"
+    "KINDS is a comma list of towns,portals,lifestones,rest,exits\n"
+    "(default towns,portals,lifestones,rest). D defaults to 30.\n"
+    "\n"
+    "Options:\n"
+    "  --locations FILE  the locations file (default Locations.csv)\n"
+    "  --format F        output form (default text)\n"
+    "  --help            this text\n"
+    "  --version         the program's version\n";
+
+// Options that take a value; every other option is a flag.
+bool TakesValue(const std::string& name) {
+  static const char* const kValued[] = {"--locations", "--format", "--from",  "--to",
+                                        "--cutoff",    "--lifestone", "--portal", "--route",
+                                        "--show",      "--max-routes-memory"};
+  for (const char* v : kValued) {
+    if (name == v) return true;
+  }
+  return false;
+}
+
+bool IsKnownFlag(const std::string& name) {
+  return name == "--all-routes" || name == "--use-towns" || name == "--help" || name == "--version";
+}
+
+Format ParseFormat(const std::string& text) {
+  if (text == "text") return Format::Text;
+  if (text == "json") return Format::Json;
+  if (text == "plotmark") return Format::Plotmark;
+  if (text == "summary") return Format::Summary;
+  throw UsageError{"unknown format \"" + text + "\""};
+}
+
+CommandLine ParseArgs(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) == 0) {
+      std::string name = arg, value;
+      const std::size_t eq = arg.find('=');
+      const bool inlineValue = eq != std::string::npos;
+      if (inlineValue) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+      }
+      if (TakesValue(name)) {
+        if (!inlineValue) {
+          if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+          value = args[++i];
+        }
+      } else if (!IsKnownFlag(name) || inlineValue) {
+        throw UsageError{"unknown option " + arg};
+      }
+      line.m_options[name] = value;
+    } else if (line.m_szCommand.empty()) {
+      line.m_szCommand = arg;
+    } else {
+      line.m_aWords.push_back(arg);
+    }
+  }
+  if (auto f = line.Get("--format")) line.m_format = ParseFormat(*f);
+  if (auto l = line.Get("--locations")) line.m_szLocations = *l;
+  return line;
+}
+
+Listing ParseListing(const std::string& word) {
+  if (word == "towns") return Listing::Towns;
+  if (word == "outposts") return Listing::Outposts;
+  if (word == "halls") return Listing::MeetingHalls;
+  if (word == "lifestones") return Listing::Lifestones;
+  if (word == "portals") return Listing::Portals;
+  throw UsageError{"list needs one of towns, outposts, halls, lifestones, portals"};
+}
+
+ShowFilter ParseShow(const CommandLine& line) {
+  ShowFilter filter;
+  const auto show = line.Get("--show");
+  if (!show) return filter;
+  filter = ShowFilter{false, false, false, false, false};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = show->find(',', start);
+    const std::string kind = show->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (kind == "towns") {
+      filter.m_bShowTowns = true;
+    } else if (kind == "portals") {
+      filter.m_bShowPortals = true;
+    } else if (kind == "lifestones") {
+      filter.m_bShowLifestones = true;
+    } else if (kind == "rest") {
+      filter.m_bShowRest = true;
+    } else if (kind == "exits") {
+      filter.m_bShowPortalExits = true;
+    } else {
+      throw UsageError{"unknown kind \"" + kind + "\" in --show"};
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return filter;
+}
+
+std::string RequiredOption(const CommandLine& line, const std::string& name) {
+  auto value = line.Get(name);
+  if (!value) throw UsageError{line.m_szCommand + " needs " + name};
+  return *value;
+}
+
+void RejectWords(const CommandLine& line) {
+  if (!line.m_aWords.empty()) throw UsageError{"unexpected argument \"" + line.m_aWords[0] + "\""};
+}
+
+int RunQuery(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
+  RejectWords(line);
+  const bool within = line.m_szCommand == "within";
+  const PlaceChoice source = ResolvePlace(world, RequiredOption(line, "--from"), PlaceKind::Location);
+  const double cutoff = line.Has("--cutoff") ? ParseCutoff(*line.Get("--cutoff")) : 30.0;
+  const ShowFilter filter = ParseShow(line);
+  QueryOutcome outcome;
+  if (within) {
+    outcome = Within(world.m_catalogue, source, cutoff, filter);
+  } else {
+    outcome = Nearby(world.m_catalogue, source, filter);
+    // A typed source without its directions is reported once the catalogue
+    // is known not to be empty, as Within and the search do.
+    if (world.m_catalogue.m_nTotal != 0 && source.IsTyped() && !source.HasDirections()) {
+      outcome.m_szMessage = kSourceDirectionsMessage;
+    }
+  }
+  if (outcome.m_szMessage) messages.Add(*outcome.m_szMessage);
+  WriteTable(out, line.m_format, world, outcome.m_table, messages);
+  return outcome.m_szMessage ? kExitMessage : kExitOk;
+}
+
+int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  World world;
+  const LoadReport report = world.m_catalogue.LoadLocations(line.m_szLocations);
+  if (!report.m_bOpened) {
+    err << "wayfind-cli: cannot open " << line.m_szLocations << ": " << report.m_szError << '\n';
+    return kExitUsage;
+  }
+  if (report.m_bReadError) {
+    err << "wayfind-cli: reading " << line.m_szLocations << " stopped early: " << report.m_szError
+        << '\n';
+  }
+  world.m_pickers = PrepareCatalogue(world.m_catalogue);
+  Messages messages(err);
+  if (line.m_szCommand == "list") {
+    if (line.m_aWords.size() != 1) throw UsageError{"list needs one kind"};
+    const CResultTable table = ListLocations(world.m_catalogue, ParseListing(line.m_aWords[0]));
+    WriteTable(out, line.m_format, world, table, messages);
+    return kExitOk;
+  }
+  if (line.m_szCommand == "nearby" || line.m_szCommand == "within") {
+    return RunQuery(line, world, out, messages);
+  }
+  RejectWords(line);
+  return RunRoutes(line, world, out, messages);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    const CommandLine line = ParseArgs(args);
+    if (line.Has("--help")) {
+      out << kUsage;
+      return kExitOk;
+    }
+    if (line.Has("--version")) {
+      out << kVersion << '\n';
+      return kExitOk;
+    }
+    static const char* const kCommands[] = {"list", "routes", "nearby", "within"};
+    bool known = false;
+    for (const char* c : kCommands) known = known || line.m_szCommand == c;
+    if (!known) {
+      throw UsageError{line.m_szCommand.empty() ? "no command given"
+                                                : "unknown command \"" + line.m_szCommand + "\""};
+    }
+    return Dispatch(line, out, err);
+  } catch (const UsageError& e) {
+    err << "wayfind-cli: " << e.m_szText << "\n(try wayfind-cli --help)\n";
+    return kExitUsage;
+  }
+}
+
+}  // namespace wayfind::cli

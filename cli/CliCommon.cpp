@@ -1,0 +1,180 @@
+#include "CliCommon.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "CText.h"
+#include "TextForms.h"
+
+namespace wayfind::cli {
+
+std::optional<std::string> CommandLine::Get(const std::string& name) const {
+  const auto it = m_options.find(name);
+  if (it == m_options.end()) return std::nullopt;
+  return it->second;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One coordinate part: [blanks] NUMBER [letter] [blanks]. On success the
+// number text (without letter and blanks) and the letter (0 when none).
+bool ParseCoordPart(std::string_view part, std::string& number, char& letter) {
+  std::size_t i = 0;
+  const std::size_t n = part.size();
+  while (i < n && IsBlank(part[i])) ++i;
+  const std::size_t start = i;
+  if (i < n && (part[i] == '+' || part[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && IsDigit(part[i])) ++i, ++digits;
+  if (i < n && part[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(part[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (part[i] == 'e' || part[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < n && (part[j] == '+' || part[j] == '-')) ++j;
+    std::size_t expDigits = 0;
+    while (j < n && IsDigit(part[j])) ++j, ++expDigits;
+    // An "e" or "E" not followed by exponent digits is the letter, if any.
+    if (expDigits > 0) i = j;
+  }
+  number.assign(part.substr(start, i - start));
+  letter = 0;
+  if (i < n && !IsBlank(part[i])) letter = AsciiLower(part[i++]);
+  while (i < n && IsBlank(part[i])) ++i;
+  return i == n;
+}
+
+std::optional<PlaceChoice> ParseTypedPlace(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return std::nullopt;
+  PlaceChoice choice;
+  char latLetter = 0, lonLetter = 0;
+  if (!ParseCoordPart(std::string_view(text).substr(0, comma), choice.m_szLat, latLetter) ||
+      !ParseCoordPart(std::string_view(text).substr(comma + 1), choice.m_szLon, lonLetter)) {
+    return std::nullopt;
+  }
+  if (latLetter != 0 && latLetter != 'n' && latLetter != 's') return std::nullopt;
+  if (lonLetter != 0 && lonLetter != 'e' && lonLetter != 'w') return std::nullopt;
+  if (latLetter != 0) choice.m_nLatDir = latLetter == 's' ? 1 : 0;
+  if (lonLetter != 0) choice.m_nLonDir = lonLetter == 'w' ? 1 : 0;
+  return choice;
+}
+
+const PickerList& PickerFor(const World& world, PlaceKind kind) {
+  switch (kind) {
+    case PlaceKind::TiedLifestone: return world.m_pickers.m_tiedLifestone;
+    case PlaceKind::TiedPortal: return world.m_pickers.m_tiedPortal;
+    case PlaceKind::Location: break;
+  }
+  return world.m_pickers.m_source;
+}
+
+}  // namespace
+
+PlaceChoice ResolvePlace(const World& world, const std::string& text, PlaceKind kind) {
+  if (text.size() > 1 && text[0] == '#' &&
+      text.find_first_not_of("0123456789", 1) == std::string::npos) {
+    const std::string digits = text.substr(1);
+    const std::size_t total = world.m_catalogue.m_nTotal;
+    // Compare as text first so a huge number cannot overflow.
+    const std::size_t significant = digits.find_first_not_of('0');
+    const std::string trimmed = significant == std::string::npos ? "0" : digits.substr(significant);
+    if (trimmed.size() > 18 || std::stoull(trimmed) >= total) {
+      throw UsageError{"no location " + text + ": the catalogue holds " + std::to_string(total) +
+                       " locations"};
+    }
+    return PlaceChoice::Picked(static_cast<LocIdx>(std::stoull(trimmed)));
+  }
+  if (kind == PlaceKind::Location) {
+    if (auto typed = ParseTypedPlace(text)) return *typed;
+  }
+  const PickerList& picker = PickerFor(world, kind);
+  if (const auto pos = picker.FindNoCase(text)) {
+    return PlaceChoice::Picked(picker.Entries()[*pos].m_nIndex);
+  }
+  throw UsageError{"no location matches \"" + text + "\""};
+}
+
+double ParseCutoff(const std::string& text) {
+  double value = 0;
+  if (!CStrtodWhole(text, value)) throw UsageError{"--cutoff needs a number, not \"" + text + "\""};
+  return value;
+}
+
+void Messages::Add(const std::string& text) {
+  m_err << text << '\n';
+  m_aTexts.push_back(text);
+}
+
+std::string JsonString(const std::string& bytes) {
+  const std::string text = DecodeForDisplay(bytes);
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += CFormat("\\u%04x", c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  return CFormat("%.17g", value);
+}
+
+std::string JsonRows(const std::vector<CResultRow>& rows) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CResultRow& row = rows[i];
+    if (i != 0) out += ", ";
+    out += "{\"icon\": " + std::to_string(row.m_nIcon);
+    out += ", \"dist\": " + JsonString(row.m_aText[kColDist]);
+    out += ", \"heading\": " + JsonString(row.m_aText[kColHeading]);
+    out += ", \"location\": " + JsonString(row.m_aText[kColLocation]);
+    out += ", \"restrictions\": " + JsonString(row.m_aText[kColRestrictions]);
+    out += ", \"description\": " + JsonString(row.m_aText[kColDescription]) + "}";
+  }
+  return out + "]";
+}
+
+std::string JsonMessages(const std::vector<std::string>& messages) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i != 0) out += ", ";
+    out += JsonString(messages[i]);
+  }
+  return out + "]";
+}
+
+void WriteTable(std::ostream& out, Format format, const World& world, const CResultTable& table,
+                const Messages& messages) {
+  switch (format) {
+    case Format::Text: out << PlainText(table, "\n"); break;
+    case Format::Plotmark: out << PlotmarkText(table.m_aRows); break;
+    case Format::Summary: out << table.m_aRows.size() << " rows\n"; break;
+    case Format::Json:
+      out << "{\"total\": " << world.m_catalogue.m_nTotal
+          << ", \"messages\": " << JsonMessages(messages.All())
+          << ", \"rows\": " << JsonRows(table.m_aRows) << "}\n";
+      break;
+  }
+}
+
+}  // namespace wayfind::cli

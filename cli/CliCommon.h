@@ -1,0 +1,86 @@
+#pragma once
+//! Shared pieces of the command-line commands: options, the loaded world,
+//! place resolution and the output formats.
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Labels.h"
+#include "Place.h"
+#include "ResultRows.h"
+
+namespace wayfind::cli {
+
+enum class Format { Text, Json, Plotmark, Summary };
+
+//! Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitMessage = 1;
+inline constexpr int kExitUsage = 2;
+
+//! Raised for a usage error or an unknown place; RunCli prints it and
+//! exits with status 2.
+struct UsageError {
+  std::string m_szText;
+};
+
+//! The parsed command line: the command, its positional words and its
+//! options (an option given twice keeps the last value; flags map to "").
+struct CommandLine {
+  std::string m_szCommand;
+  std::vector<std::string> m_aWords;
+  std::map<std::string, std::string> m_options;
+  Format m_format = Format::Text;
+  std::string m_szLocations = kLocationsFileName;
+
+  bool Has(const std::string& name) const { return m_options.count(name) != 0; }
+  std::optional<std::string> Get(const std::string& name) const;
+};
+
+//! The loaded, derived and labelled catalogue.
+struct World {
+  CCatalogue m_catalogue;
+  PickerSet m_pickers;
+};
+
+//! Which picker a place text is looked up in.
+enum class PlaceKind { Location, TiedLifestone, TiedPortal };
+
+//! Resolves a PLACE: "#N", the coordinate shape "LAT,LON", or picker text.
+//! Throws UsageError when nothing matches.
+PlaceChoice ResolvePlace(const World& world, const std::string& text, PlaceKind kind);
+
+//! Parses a cutoff: any complete C number; throws UsageError otherwise.
+double ParseCutoff(const std::string& text);
+
+//! Collects the system's messages: each goes to stderr at once and into
+//! the JSON "messages" list.
+class Messages {
+ public:
+  explicit Messages(std::ostream& err) : m_err(err) {}
+  void Add(const std::string& text);
+  const std::vector<std::string>& All() const { return m_aTexts; }
+
+ private:
+  std::ostream& m_err;
+  std::vector<std::string> m_aTexts;
+};
+
+//! Minimal JSON writing: texts decoded for display, non-finite numbers null.
+std::string JsonString(const std::string& bytes);
+std::string JsonNumber(double value);
+std::string JsonRows(const std::vector<CResultRow>& rows);
+std::string JsonMessages(const std::vector<std::string>& messages);
+
+//! Writes a table in the chosen format (list, nearby, within).
+void WriteTable(std::ostream& out, Format format, const World& world, const CResultTable& table,
+                const Messages& messages);
+
+//! The route search command; its own file.
+int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Messages& messages);
+
+}  // namespace wayfind::cli
