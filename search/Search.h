@@ -1,0 +1,96 @@
+#pragma once
+//! The route search: every route from a source to a destination through
+//! portals, the two recall spells and (optionally) towns whose total does
+//! not exceed the cutoff, or only the shortest route.
+//!
+//! The search is a function of the loaded catalogue, a request, a host that
+//! shows it and a cancel flag. It never changes the catalogue: typed points
+//! and recall spells become temporary entries of its own result, addressed
+//! behind the loaded records (index m_nTotal and up, in the order made).
+//!
+//! Result order: element 0 is the longest route; route number n of m (1 is
+//! the shortest) is element m - n. Equal distances: the route found first
+//! gets the smaller number, so the direct route precedes an equal detour.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Place.h"
+
+namespace wayfind {
+
+inline constexpr const char* kSameLocationMessage = "Locations are the same, so you're already there!!!";
+inline constexpr const char* kMemoryBudgetMessage =
+    "Only the shortest routes were kept: the memory budget was reached.";
+
+struct SearchOptions {
+  bool m_bUseTowns = false;
+  bool m_bQuickSearch = true;  //!< "Shortest Route Only"
+  bool m_bUseTiedLifestone = false;
+  bool m_bUseTiedPortal = false;
+  double m_dfCutOff = 30.0;
+  //! Budget for stored routes in bytes; 0 means a quarter of physical memory.
+  std::size_t m_nMaxRouteBytes = 0;
+  //! Worker threads for large searches; 0 means every core.
+  unsigned m_nThreads = 0;
+};
+
+struct SearchRequest {
+  PlaceChoice m_source;
+  PlaceChoice m_destination;
+  LocIdx m_nTiedLifestone = kNoLocation;  //!< the tied lifestone picker's entry, or none
+  LocIdx m_nTiedPortal = kNoLocation;     //!< the tied portal picker's entry, or none
+  SearchOptions m_options;
+};
+
+//! What shows a running search. Called on the searching thread.
+class ISearchHost {
+ public:
+  virtual ~ISearchHost() = default;
+  //! Shows a message with one OK button and returns when it is closed.
+  virtual void ShowMessage(const std::string& text) = 0;
+  //! Progress bar position, 0..100 (throttled by the search).
+  virtual void SetProgress(int position) = 0;
+  //! "%d Route%s Found".
+  virtual void SetCountText(const std::string& text) = 0;
+};
+
+//! Found routes stored compactly: one flat array of stop indexes.
+class CRouteList {
+ public:
+  std::size_t size() const { return m_aDistance.size(); }
+  bool empty() const { return m_aDistance.empty(); }
+  double Distance(std::size_t element) const { return m_aDistance[element]; }
+  std::span<const LocIdx> Stops(std::size_t element) const {
+    return std::span<const LocIdx>(m_aStops).subspan(m_aStart[element],
+                                                     m_aStart[element + 1] - m_aStart[element]);
+  }
+  void Add(double distance, std::span<const LocIdx> stops);
+  void Clear();
+  //! Element of route number `number` (1-based), or SIZE_MAX outside 1..size().
+  std::size_t ElementOf(long long number) const;
+
+  std::vector<double> m_aDistance;
+  std::vector<std::uint64_t> m_aStart{0};  //!< size()+1 offsets into m_aStops
+  std::vector<LocIdx> m_aStops;
+};
+
+struct SearchResult {
+  std::vector<CLocation> m_aTemp;  //!< temporary entries behind the loaded records
+  CRouteList m_aRoutes;            //!< in result order (see above)
+  double m_dfOrigDistance = 0.0;   //!< direct distance; 0 when not measured
+  bool m_bCancelled = false;       //!< stopped by the cancel flag
+  bool m_bMemoryLimited = false;   //!< the budget was reached: only the shortest were kept
+  bool m_bStoppedByMessage = false;  //!< a directions message stopped the search
+  std::uint64_t m_nNodes = 0;      //!< search-tree nodes visited (for measurements)
+};
+
+SearchResult FindRoutes(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
+                        const std::atomic<bool>& cancel);
+
+}  // namespace wayfind
