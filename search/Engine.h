@@ -82,7 +82,8 @@ struct EngineOptions {
 };
 
 struct EngineOutcome {
-  CRouteList m_aRoutes;  //!< routes through waypoints, in found order, catalogue indexes
+  //! Routes through waypoints: the chunks in order, each in found order.
+  std::vector<CRouteList> m_aChunks;
   std::uint64_t m_nFound = 0;  //!< routes within the cutoff found, kept or not
   std::uint64_t m_nNodes = 0;
   bool m_bMemoryLimited = false;
