@@ -78,6 +78,8 @@ class RouteBudget {
 
   bool Accepts(double distance) const { return distance <= m_dfAcceptMax.load(std::memory_order_relaxed); }
   bool Limited() const { return m_bLimited.load(std::memory_order_relaxed); }
+  //! Routes longer than this have been dropped.
+  double KeepMax() const { return m_dfKeepMax.load(std::memory_order_relaxed); }
   void MarkLimited() { m_bLimited.store(true, std::memory_order_relaxed); }
 
   // Charges one stored route to `own` (the caller's store).
@@ -411,7 +413,8 @@ class SplitSearch {
     out.m_bCancelled = cancelled.load() || m_cancel.load();
     for (std::size_t i = 0; i < m_aPieces.size(); ++i) {
       const Piece& piece = m_aPieces[i];
-      if (piece.m_bRoute) {
+      // Routes found while splitting obey the budget's final bound too.
+      if (piece.m_bRoute && piece.m_dfDist <= m_budget.KeepMax()) {
         std::vector<LocIdx> stops;
         for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
         m_aStores[i].Add(piece.m_dfDist, stops);
