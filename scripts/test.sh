@@ -6,7 +6,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${WAYFIND_JOBS:-$(nproc)}
 fuzz_seconds=${WAYFIND_FUZZ_SECONDS:-60}
 logs=build/test-logs
 failed_steps=()
