@@ -76,6 +76,25 @@ TEST_F(Cli, ListForms) {
   EXPECT_EQ(Run({"list", "lifestones"}).out, "Alder Lifestone (1.0N, 0.0E)\n");
 }
 
+TEST_F(Cli, SampleWorldPortalsListWithTheirExits) {
+  const CliRun run = RunBare({"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "list", "portals"});
+  EXPECT_EQ(run.status, 0);
+  std::size_t rows = 0;
+  for (std::size_t at = run.out.find("\"location\": "); at != std::string::npos;
+       at = run.out.find("\"location\": ", at + 1)) {
+    ++rows;
+    const std::string location = run.out.substr(at, run.out.find('"', at + 13) - at);
+    EXPECT_EQ(location.find("(, )"), std::string::npos) << location;
+  }
+  CCatalogue catalogue;
+  catalogue.LoadLocations(WAYFIND_SAMPLE_WORLD);
+  EXPECT_EQ(rows, catalogue.PortalCount());
+  EXPECT_GE(rows, 120u);
+  EXPECT_NE(RunBare({"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "list", "lifestones"})
+                .out.find("\"description\": \"Closest to "),
+            std::string::npos);
+}
+
 TEST_F(Cli, HelpAndVersion) {
   const CliRun help = RunBare({"--help"});
   EXPECT_EQ(help.status, 0);

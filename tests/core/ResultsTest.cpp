@@ -191,6 +191,9 @@ TEST(Queries, TypedSourceNeedsBothDirections) {
   EXPECT_FALSE(Within(empty, typed, 100, ShowFilter{}).m_szMessage.has_value());
   EXPECT_TRUE(Within(empty, PlaceChoice::Picked(0), 100, ShowFilter{}).m_table.m_aRows.empty());
   EXPECT_TRUE(Nearby(empty, PlaceChoice::Picked(0), ShowFilter{}).m_table.m_aRows.empty());
+  // A picked index beyond the loaded records lists nothing.
+  EXPECT_TRUE(Nearby(world.catalogue, PlaceChoice::Picked(9), ShowFilter{}).m_table.m_aRows.empty());
+  EXPECT_TRUE(Within(world.catalogue, PlaceChoice::Picked(9), 1e9, ShowFilter{}).m_table.m_aRows.empty());
 }
 
 struct ListingCase {
