@@ -11,6 +11,9 @@ constexpr std::size_t kLeafSize = 8;
 
 bool Finite(MapPoint p) { return std::isfinite(p.lat) && std::isfinite(p.lon); }
 
+// Equal as numbers (0.0 and -0.0 give the same distances).
+bool SamePoint(MapPoint a, MapPoint b) { return a.lat == b.lat && a.lon == b.lon; }
+
 double Along(MapPoint p, bool lat) { return lat ? p.lat : p.lon; }
 
 }  // namespace
@@ -19,6 +22,21 @@ NearestFinder::NearestFinder(std::vector<Item> items) : m_aItems(std::move(items
   // A point with a non-finite coordinate is at an infinite or undefined
   // distance from everything, so it can never be the strictly nearest one.
   std::erase_if(m_aItems, [](const Item& item) { return !Finite(item.point); });
+  // Items at one point are at one distance from any query, so only the
+  // lowest key can win there, or the next one when the lowest is skipped.
+  // Dropping the rest keeps a pile of duplicates from being measured by
+  // every query.
+  std::sort(m_aItems.begin(), m_aItems.end(), [](const Item& a, const Item& b) {
+    if (a.point.lat != b.point.lat) return a.point.lat < b.point.lat;
+    if (a.point.lon != b.point.lon) return a.point.lon < b.point.lon;
+    return a.key < b.key;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < m_aItems.size(); ++i) {
+    const bool third = kept >= 2 && SamePoint(m_aItems[kept - 2].point, m_aItems[i].point);
+    if (!third) m_aItems[kept++] = m_aItems[i];
+  }
+  m_aItems.resize(kept);
   m_abSplitsLat.assign(m_aItems.size(), false);
   Build(0, m_aItems.size());
 }
