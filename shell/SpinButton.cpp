@@ -1,0 +1,34 @@
+#include "SpinButton.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace wayfind::shell {
+
+CSpinButton::CSpinButton(QLineEdit* buddy, QWidget* parent)
+    : QWidget(parent), m_pBuddy(buddy), m_pUp(new QToolButton(this)), m_pDown(new QToolButton(this)) {
+  m_pUp->setArrowType(Qt::UpArrow);
+  m_pDown->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {m_pUp, m_pDown}) {
+    b->setAutoRepeat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_pUp);
+  layout->addWidget(m_pDown);
+  connect(m_pUp, &QToolButton::clicked, this, [this] { Step(1); });
+  connect(m_pDown, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void CSpinButton::SetRange(long long lower, long long upper) {
+  m_nLower = lower;
+  m_nUpper = upper;
+}
+
+void CSpinButton::Step(int) {}
+
+}  // namespace wayfind::shell
