@@ -85,7 +85,8 @@ void CHyperlinkStatic::ApplyColours()
     // application, so a palette change still reaches changeEvent with the new
     // button colour.
     m_bApplyingPalette = true;
-    QPalette pal = palette();
+    QPalette pal;
+    pal.setResolveMask(0);
     pal.setColor(QPalette::WindowText, m_textColour);
     pal.setColor(QPalette::Window, m_backgroundColour);
     setPalette(pal);
