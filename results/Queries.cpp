@@ -100,6 +100,7 @@ CResultTable ListLocations(const CCatalogue& catalogue, Listing kind) {
     CResultRow row;
     row.m_nIcon = IconIndex(loc);
     row.m_nItem = static_cast<int>(table.m_aRows.size());
+    row.m_nEntry = i;
     row.m_aText[kColLocation] = DescribeLocation(loc, Form::Description);
     row.m_aText[kColRestrictions] = loc.m_szRestrictions;
     row.m_aText[kColDescription] = loc.m_szDescription;
