@@ -745,6 +745,28 @@ class ShellTest : public QObject {
     QCOMPARE(dlg->ResultModel()->rowCount(), 2);
   }
 
+  void findRoutesShowsTheShortestRouteFirst() {
+    const MessageLog log;
+    StoredSettings settings;
+    settings.m_bQuickSearch = 0;
+    settings.m_dfCutOff = 100;
+    const Started dlg(kWorld, settings);
+    Pick(*dlg, "combo1005", 3);  // Birch
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QVERIFY(log.m_aTexts.isEmpty());
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QVERIFY(Text(dlg.get(), "edit1037").toInt() >= 2);  // the direct way and the one through Cave Gate
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation),
+             QStringList({"Alder Aluvian Town (10.0N, 10.0E)", "Birch Gharu'ndim Town (10.0N, 20.0E)"}));
+    QCOMPARE(Cells(dlg->ResultModel(), kColHeading), QStringList({"", "E"}));
+    QCOMPARE(Text(dlg.get(), "edit1032"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "edit1033"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "edit1034"), QString("0.0"));
+    Type(*dlg, "edit1038", "2");
+    QVERIFY(Cells(dlg->ResultModel(), kColLocation).size() > 2);
+    QVERIFY(Text(dlg.get(), "edit1033").toDouble() >= 10.0);
+  }
+
   void aSearchThatEndsWithoutRoutesEmptiesTheList() {
     const Started dlg;
     dlg->Action(kCmdListTowns)->trigger();
