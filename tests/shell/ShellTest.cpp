@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableView>
@@ -21,6 +23,7 @@
 
 #include "CText.h"
 #include "Commands.h"
+#include "Icons.h"
 #include "LocationCombo.h"
 #include "MessageBox.h"
 #include "ResultModel.h"
@@ -411,15 +414,77 @@ class ShellTest : public QObject {
     QVERIFY(!combo.DisabledEdit()->isVisibleTo(&combo));
   }
 
+  void pickerFillsInListOrderWithStoredIcons() {
+    CLocationCombo combo;
+    QAbstractItemModelTester tester(combo.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    combo.SetImageList(&LocationIcons(16), 16);
+    const PickerList entries({{"birch", 1}, {"Alder", 0}, {"Cave", 7}});
+    combo.Fill(entries, {1, 2});  // index 7 has no icon entry: icon 0
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.itemText(0), QString("Alder"));
+    QCOMPARE(combo.itemText(1), QString("birch"));
+    QCOMPARE(combo.itemData(1, kCatalogueIndexRole).toULongLong(), 1ull);
+    QCOMPARE(combo.itemData(1, kIconIndexRole).toInt(), 2);
+    QCOMPARE(combo.itemData(2, kIconIndexRole).toInt(), 0);
+    QCOMPARE(combo.currentIndex(), -1);
+    QCOMPARE(combo.SelectedIndex(), kNoLocation);
+    combo.SetSelection(2);
+    QCOMPARE(combo.SelectedIndex(), LocIdx(7));
+  }
+
+  void pickerEntryDrawsItsIconThenItsText_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("normal") << false;
+    QTest::newRow("selected") << true;
+  }
+  void pickerEntryDrawsItsIconThenItsText() {
+    QFETCH(bool, selected);
+    CLocationCombo combo;
+    combo.SetImageList(&LocationIcons(16), 16);
+    combo.Fill(PickerList({{"Alder Aluvian Town", 0}}), {1});
+    QImage image(240, 20, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QStyleOptionViewItem option;
+    option.initFrom(&combo);
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+    {
+      QPainter painter(&image);
+      combo.itemDelegate()->paint(&painter, option, combo.model()->index(0, 0));
+    }
+    const QRgb background = (selected ? option.palette.color(QPalette::Active, QPalette::Highlight)
+                                      : option.palette.color(QPalette::Active, QPalette::Base)).rgb();
+    const auto columnIsBackground = [&](int x) {
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background) return false;
+      return true;
+    };
+    QVERIFY(columnIsBackground(0));  // the icon starts one pixel in
+    bool iconSeen = false;
+    for (int x = 1; x < 17; ++x) iconSeen = iconSeen || !columnIsBackground(x);
+    QVERIFY(iconSeen);
+    for (int x = 17; x < 21; ++x) QVERIFY2(columnIsBackground(x), qPrintable(QString::number(x)));  // text at 21
+    QVERIFY(!columnIsBackground(22) || !columnIsBackground(23) || !columnIsBackground(24));
+    QCOMPARE(image.pixel(image.width() - 1, 10), background);
+  }
+
   void programmaticPushesDoNotReenterHandlers() {
     const Started dlg;
-    Pick(*dlg, "combo1004", 4);
-    const QString before = Text(dlg.get(), "edit1061");
+    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    Pick(*dlg, "combo1008", 0);
+    Pick(*dlg, "combo1009", 0);
+    Type(*dlg, "edit1006", "10");
+    Type(*dlg, "edit1007", "10");
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
     // A push writes every field; no change handler may run for it.
-    dlg->m_szSrcLat = "99.0";
+    dlg->m_szSrcLat = "50";
     dlg->UpdateData(false);
-    QCOMPARE(Text(dlg.get(), "edit1061"), before);
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1004")->currentIndex(), 4);
+    QCOMPARE(Text(dlg.get(), "edit1006"), QString("50"));
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    dlg->m_nRouteNumber = 7;
+    dlg->UpdateData(false);
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("7"));
+    QCOMPARE(dlg->m_nRouteNumber, 7);
   }
 
   // --- Field exchange and closing ----------------------------------------
