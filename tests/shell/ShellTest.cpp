@@ -12,6 +12,7 @@
 #include <QStyleOptionViewItem>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -212,20 +213,38 @@ class ShellTest : public QObject {
   }
 
   void startUpLooksInTheUsualFolders() {
-    const MessageLog log;
-    QTemporaryDir empty;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(empty.path());
-    CWayfindDlg dlg;
-    dlg.OnInitDialog();
-    QDir::setCurrent(previous);
-    // Nothing in the current directory nor (in this test's private home) the
-    // data folder; whatever the installed sample world gives, a missing file
-    // names the folders tried.
-    if (!log.m_aTexts.isEmpty()) {
-      QCOMPARE(log.m_aTexts.size(), 1);
-      QVERIFY2(log.m_aTexts[0].contains(empty.path()), qPrintable(log.m_aTexts[0]));
-      QVERIFY(log.m_aTexts[0].contains("Quillfen/Wayfind"));
+    const auto countAt = [](const QString& folder) {
+      const MessageLog log;
+      const QString previous = QDir::currentPath();
+      QDir::setCurrent(folder);
+      CWayfindDlg dlg;
+      dlg.OnInitDialog();
+      QDir::setCurrent(previous);
+      return std::pair{Text(&dlg, "edit1028"), log.m_aTexts};
+    };
+    const auto write = [](const QString& path, const char* csv) {
+      QDir().mkpath(QFileInfo(path).path());
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(csv);
+    };
+    QTemporaryDir current;
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString userFile = dataHome + "/Quillfen/Wayfind/Locations.csv";
+    write(userFile, "Name,Type,Lat,Lon\nAlder,TownA,10.0N,10.0E\n");
+    QCOMPARE(countAt(current.path()), std::pair(QString("1"), QStringList()));
+    // The current directory comes first.
+    write(current.filePath("Locations.csv"), kWorld);
+    QCOMPARE(countAt(current.path()), std::pair(QString("6"), QStringList()));
+    QVERIFY(QFile::remove(current.filePath("Locations.csv")));
+    QVERIFY(QFile::remove(userFile));
+    // Without both, the installed sample world, or one message naming the folders.
+    const auto [count, messages] = countAt(current.path());
+    if (count == "0") {
+      QCOMPARE(messages.size(), 1);
+      QVERIFY2(messages[0].contains(current.path()), qPrintable(messages[0]));
+      QVERIFY(messages[0].contains(dataHome + "/Quillfen/Wayfind"));
+      QVERIFY(messages[0].contains("Locations.csv"));
     }
   }
 
