@@ -87,11 +87,6 @@ class CWindowSearchHost : public ISearchHost {
   QWidget* m_pWindow;
 };
 
-SearchResult RunSearch(const CCatalogue&, const SearchRequest&, ISearchHost& host, const std::atomic<bool>&) {
-  host.ShowMessage("Find Routes is not available in this build.");
-  return {};
-}
-
 }  // namespace
 
 //! One entry of the field exchange: a control and the member it shows.
@@ -541,7 +536,7 @@ void CWayfindDlg::OnFindRoutes() {
   ResetResults();
   m_bCancelSearch = false;
   CWindowSearchHost host(this);
-  OnSearchEnded(RunSearch(m_catalogue, MakeSearchRequest(), host, m_bCancelSearch));
+  OnSearchEnded(FindRoutes(m_catalogue, MakeSearchRequest(), host, m_bCancelSearch));
 }
 
 void CWayfindDlg::OnNearby() {
