@@ -19,6 +19,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   m_resultModel = new CResultModel(this);
   CreateToolBar();
   CreateControls();
+  ConnectSearchJob();
 }
 
 CWayfindDlg::~CWayfindDlg() = default;
@@ -85,11 +86,10 @@ void CWayfindDlg::ApplySettingsValues(const StoredSettings&) {}
 void CWayfindDlg::ResetResults() {}
 void CWayfindDlg::AutoSizeColumns() {}
 void CWayfindDlg::SortResults(bool) {}
-void CWayfindDlg::ShowRoute(long long) {}
+void CWayfindDlg::ShowRoute(long long) { ExportRowsIfLinked(); }
 void CWayfindDlg::OnSearchEnded(SearchResult) {}
 SearchRequest CWayfindDlg::MakeSearchRequest() const { return {}; }
 
-void CWayfindDlg::OnFindRoutes() {}
 void CWayfindDlg::OnNearby() {}
 void CWayfindDlg::OnWithin() {}
 void CWayfindDlg::OnListTowns() {}
@@ -97,9 +97,6 @@ void CWayfindDlg::OnListOutposts() {}
 void CWayfindDlg::OnListMeetingHalls() {}
 void CWayfindDlg::OnListLifestones() {}
 void CWayfindDlg::OnListPortals() {}
-void CWayfindDlg::OnCopy() {}
-void CWayfindDlg::OnPrint() {}
-void CWayfindDlg::OnToggleLink(bool checked) { m_bMapLinked = checked ? 1 : 0; }
 void CWayfindDlg::OnExit() { CloseWindow(); }
 void CWayfindDlg::OnAbout() {}
 
@@ -114,6 +111,7 @@ void CWayfindDlg::OnTiedPortalPicked() {}
 void CWayfindDlg::OnRouteNumberChanged() {}
 
 void CWayfindDlg::CloseWindow() {
+  if (DeferCloseWhileSearching(PendingClose::Close)) return;
   if (!CanExit()) return;
   if (!UpdateData(true)) return;
   done(QDialog::Accepted);
