@@ -75,18 +75,6 @@ std::optional<int> Direction(const CLocationCombo* list) {
   return row < 0 ? std::nullopt : std::optional<int>(row);
 }
 
-//! Runs the route search on the window's thread, answering its requests directly.
-class CWindowSearchHost : public ISearchHost {
- public:
-  explicit CWindowSearchHost(QWidget* window) : m_pWindow(window) {}
-  void ShowMessage(const std::string& text) override { shell::ShowMessage(m_pWindow, text); }
-  void SetProgress(int) override {}
-  void SetCountText(const std::string&) override {}
-
- private:
-  QWidget* m_pWindow;
-};
-
 }  // namespace
 
 //! One entry of the field exchange: a control and the member it shows.
@@ -126,6 +114,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   CreateBindings();
   ConnectControls();
   UpdateData(false);
+  ConnectSearchJob();
 }
 
 CWayfindDlg::~CWayfindDlg() = default;
@@ -392,6 +381,7 @@ bool CWayfindDlg::CanExit() {
 }
 
 void CWayfindDlg::CloseWindow() {
+  if (DeferCloseWhileSearching(PendingClose::Close)) return;
   if (!CanExit()) return;
   if (!UpdateData(true)) return;
   done(QDialog::Accepted);
@@ -456,10 +446,8 @@ void CWayfindDlg::ShowRoute(long long element) {
   m_resultModel->SetTable(std::move(display.m_table));
   AutoSizeColumns();
   UpdateData(false);
-  if (m_bMapLinked != 0) ExportRoute();
+  ExportRowsIfLinked();
 }
-
-void CWayfindDlg::ExportRoute() {}
 
 void CWayfindDlg::OnRouteNumberChanged() {
   if (!m_bInitialized) return;
@@ -531,14 +519,6 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   return request;
 }
 
-void CWayfindDlg::OnFindRoutes() {
-  UpdateData(true);
-  ResetResults();
-  m_bCancelSearch = false;
-  CWindowSearchHost host(this);
-  OnSearchEnded(FindRoutes(m_catalogue, MakeSearchRequest(), host, m_bCancelSearch));
-}
-
 void CWayfindDlg::OnNearby() {
   const WaitCursor wait;
   UpdateData(true);
@@ -584,14 +564,6 @@ void CWayfindDlg::OnListOutposts() { RunListing(static_cast<int>(Listing::Outpos
 void CWayfindDlg::OnListMeetingHalls() { RunListing(static_cast<int>(Listing::MeetingHalls)); }
 void CWayfindDlg::OnListLifestones() { RunListing(static_cast<int>(Listing::Lifestones)); }
 void CWayfindDlg::OnListPortals() { RunListing(static_cast<int>(Listing::Portals)); }
-
-void CWayfindDlg::OnCopy() {}
-void CWayfindDlg::OnPrint() {}
-
-void CWayfindDlg::OnToggleLink(bool checked) {
-  m_bMapLinked = checked ? 1 : 0;
-  if (checked) OnRouteNumberChanged();
-}
 
 void CWayfindDlg::OnAbout() {}
 
