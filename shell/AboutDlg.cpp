@@ -10,6 +10,7 @@
 
 #include "HyperlinkStatic.h"
 
+namespace wayfind::shell {
 namespace {
 
 CHyperlinkStatic* AddLabel(QVBoxLayout& column, QWidget* parent, const char* text, const char* objectName)
@@ -102,3 +103,5 @@ void ShowAboutBox(QWidget* parent)
     CAboutDlg dlg(parent);
     dlg.exec();
 }
+
+}  // namespace wayfind::shell

@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "AboutDlg.h"
 #include "Commands.h"
 #include "Icons.h"
 #include "LocationCombo.h"
@@ -101,7 +102,7 @@ void CWayfindDlg::OnCopy() {}
 void CWayfindDlg::OnPrint() {}
 void CWayfindDlg::OnToggleLink(bool checked) { m_bMapLinked = checked ? 1 : 0; }
 void CWayfindDlg::OnExit() { CloseWindow(); }
-void CWayfindDlg::OnAbout() {}
+void CWayfindDlg::OnAbout() { ShowAboutBox(this); }
 
 void CWayfindDlg::OnSourceMode() {}
 void CWayfindDlg::OnDestMode() {}

@@ -12,6 +12,7 @@
 #include "VersionRecord.h"
 
 using wayfind::CVersionRecord;
+using wayfind::shell::CAboutDlg;
 
 namespace {
 
