@@ -1,16 +1,35 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "Automation.h"
+#include "Icons.h"
 #include "Settings.h"
 #include "Startup.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind::shell;
+
+namespace {
+
+//! The file named by "--locations FILE" or "--locations=FILE", or empty.
+std::string LocationsArgument(const QStringList& args) {
+  std::string file;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == "--locations" && i + 1 < args.size())
+      file = args[++i].toStdString();
+    else if (args[i].startsWith("--locations="))
+      file = args[i].mid(static_cast<qsizetype>(sizeof("--locations=") - 1)).toStdString();
+  }
+  return file;
+}
+
+}  // namespace
 
 int RunApplication(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -21,13 +40,22 @@ int RunApplication(int argc, char** argv) {
     return *answered;
 
   QApplication app(argc, argv);
-  // Numbers are read and written in the C form whatever the desktop's locale.
+  // QApplication takes the number format from the desktop's locale; every
+  // number here is read and written in the C form.
   std::setlocale(LC_NUMERIC, "C");
+  QApplication::setOrganizationName("Quillfen");
+  QApplication::setApplicationName("Wayfind");
+  QApplication::setWindowIcon(AppIcon());
+
+  // Automation layer: an ordinary start repairs the bus activation file, an
+  // automation start serves on the session bus or ends with string 100.
   CAutomationServer automation;
   if (!automation.Start(args)) return 1;
+
   CWayfindDlg dlg;
   automation.SetMainWindow(&dlg);
-  dlg.ApplySettingsValues(ReadSettings());
+  dlg.SetLocationsFile(LocationsArgument(QApplication::arguments()));
+  dlg.ApplySettingsValues(ReadSettings(dlg.SettingsValues()));
   dlg.OnInitDialog();
   dlg.exec();
   WriteSettings(dlg.SettingsValues());
