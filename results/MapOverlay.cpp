@@ -193,10 +193,11 @@ std::optional<std::uint32_t> SpatialGrid::Nearest(MapPoint p, double maxDist) co
 
 // ---------------------------------------------------------------------------
 
-MapDetail DetailFor(double scale, std::size_t locationsInView) {
+MapDetail DetailFor(double viewportPixels, std::size_t locationsInView) {
   MapDetail detail;
-  detail.m_bIcons = scale >= kIconScale || locationsInView <= kIconCount;
-  detail.m_bTownLabels = detail.m_bIcons && (scale >= kLabelScale || locationsInView <= kLabelCount);
+  const double crowd = static_cast<double>(locationsInView);
+  detail.m_bIcons = crowd * kIconArea <= viewportPixels;
+  detail.m_bTownLabels = crowd * kLabelArea <= viewportPixels;
   return detail;
 }
 

@@ -131,18 +131,19 @@ void SpatialGrid::ForEachIn(const MapBounds& area, Visit&& visit) const {
   }
 }
 
-//! What the map shows at a scale with a number of locations in view.
+//! What the map shows for a number of locations in a viewport. The more a
+//! view is zoomed in, the fewer locations share its pixels: icons show once
+//! each location has about `kIconArea` square pixels to itself, town names
+//! from `kLabelArea` on; below that the map draws dots.
 struct MapDetail {
   bool m_bIcons = false;       //!< icons; otherwise small dots
   bool m_bTownLabels = false;  //!< town names beside their icons
 };
 
-inline constexpr double kIconScale = 3.0;         //!< px per unit from which icons always show
-inline constexpr std::size_t kIconCount = 4000;   //!< locations in view up to which icons show
-inline constexpr double kLabelScale = 12.0;       //!< px per unit from which town names always show
-inline constexpr std::size_t kLabelCount = 600;   //!< locations in view up to which town names show
+inline constexpr double kIconArea = 150.0;
+inline constexpr double kLabelArea = 700.0;
 
-MapDetail DetailFor(double scale, std::size_t locationsInView);
+MapDetail DetailFor(double viewportPixels, std::size_t locationsInView);
 
 //! Grid spacing in map units for a view `unitsAcross` wide: 1, 2 or 5 times a
 //! power of ten, giving at most `maxLines` lines; 0 for a non-finite or

@@ -106,18 +106,16 @@ void DrawArrowHead(QPainter& painter, QPointF tip, QPointF from, const QColor& c
   painter.restore();
 }
 
-//! Text with a light halo, readable over grid lines and icons.
+//! Text with a light halo, readable over grid lines and icons. Drawn as
+//! offset copies, which the glyph cache makes cheap.
 void DrawHaloText(QPainter& painter, QPointF at, const QString& text, const QColor& colour) {
-  QPainterPath path;
-  path.addText(at, painter.font(), text);
-  painter.save();
-  painter.setPen(QPen(QColor(255, 255, 255, 220), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(path);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(colour);
-  painter.drawPath(path);
-  painter.restore();
+  painter.setPen(QColor(255, 255, 255, 230));
+  for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1),
+                               QPointF(-1, -1), QPointF(1, 1), QPointF(-1, 1), QPointF(1, -1)}) {
+    painter.drawText(at + offset, text);
+  }
+  painter.setPen(colour);
+  painter.drawText(at, text);
 }
 
 }  // namespace
@@ -161,8 +159,10 @@ void CMapWindow::ShowRoute(const CLocationView& locations, std::span<const LocId
   m_aMarks.clear();
   m_route = MakeRouteOverlay(locations, stops);
   m_aStopText.clear();
+  m_aStopName.clear();
   for (const OverlayStop& stop : m_route.m_aStops) {
     const CLocation& loc = locations[stop.m_nEntry];
+    m_aStopName.push_back(Decoded(loc.m_szName));
     QString text = QString::number(stop.m_nNumber) + ". " +
                    Decoded(DescribeLocation(loc, Form::Description));
     m_aStopText.push_back(text);
@@ -173,6 +173,7 @@ void CMapWindow::ShowRoute(const CLocationView& locations, std::span<const LocId
 void CMapWindow::ShowRows(const CLocationView& locations, std::span<const CResultRow> rows) {
   m_route = RouteOverlay{};
   m_aStopText.clear();
+  m_aStopName.clear();
   m_aMarks = MarksOfRows(locations, rows);
   update();
 }
@@ -180,6 +181,7 @@ void CMapWindow::ShowRows(const CLocationView& locations, std::span<const CResul
 void CMapWindow::ClearOverlay() {
   m_route = RouteOverlay{};
   m_aStopText.clear();
+  m_aStopName.clear();
   m_aMarks.clear();
   update();
 }
@@ -259,31 +261,32 @@ void CMapWindow::PaintGrid(QPainter& painter) const {
 void CMapWindow::PaintLocations(QPainter& painter) const {
   if (m_aPoints.empty()) return;
   const MapBounds area = m_view.Visible(kIconSize);
-  const MapDetail detail = DetailFor(m_view.Scale(), m_grid.CountNear(area));
+  const MapDetail detail = DetailFor(m_view.Width() * m_view.Height(), m_grid.CountNear(area));
   const int w = static_cast<int>(std::ceil(m_view.Width()));
   const int h = static_cast<int>(std::ceil(m_view.Height()));
 
   if (!detail.m_bIcons) {
-    // Crowded and far out: one dot per covered pixel, drawn in one call per kind.
-    std::vector<unsigned char> covered(static_cast<std::size_t>(w) * h, 0);
-    std::vector<QPointF> towns, others;
+    // Crowded and far out: dots written straight into one image, a town as a
+    // 2 by 2 block over the others, so the cost is one pass over the points.
+    QImage dots(w, h, QImage::Format_ARGB32_Premultiplied);
+    dots.fill(Qt::transparent);
+    const auto line = static_cast<std::size_t>(dots.bytesPerLine() / 4);
+    auto* pixels = reinterpret_cast<QRgb*>(dots.bits());
+    const QRgb other = qRgba(0x55, 0x55, 0x55, 0xff);
+    const QRgb town = qRgba(0x10, 0x10, 0x10, 0xff);
     m_grid.ForEachIn(area, [&](std::uint32_t i) {
       const ScreenPoint s = m_view.ToScreen(m_aPoints[i]);
+      if (!(s.x >= 0 && s.y >= 0 && s.x < w && s.y < h)) return;
       const int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
-      if (px < 0 || py < 0 || px >= w || py >= h) return;
-      unsigned char& cell = covered[static_cast<std::size_t>(py) * w + px];
-      const bool town = m_aIcon[i] >= 1 && m_aIcon[i] <= 3;
-      const unsigned char bit = town ? 2 : 1;
-      if (cell & bit) return;
-      cell |= bit;
-      (town ? towns : others).push_back(QPointF(px + 0.5, py + 0.5));
+      const bool isTown = m_aIcon[i] >= 1 && m_aIcon[i] <= 3;
+      const int size = isTown ? 2 : 1;
+      for (int dy = 0; dy < size && py + dy < h; ++dy)
+        for (int dx = 0; dx < size && px + dx < w; ++dx) {
+          QRgb& pixel = pixels[static_cast<std::size_t>(py + dy) * line + px + dx];
+          if (isTown || pixel != town) pixel = isTown ? town : other;
+        }
     });
-    painter.save();
-    painter.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.5));
-    painter.drawPoints(others.data(), static_cast<int>(others.size()));
-    painter.setPen(QPen(QColor(0x10, 0x10, 0x10), 2.5));
-    painter.drawPoints(towns.data(), static_cast<int>(towns.size()));
-    painter.restore();
+    painter.drawImage(QPointF(0, 0), dots);
     return;
   }
 
@@ -308,11 +311,20 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
   font.setBold(true);
   painter.setFont(font);
   painter.setRenderHint(QPainter::Antialiasing);
+  // A name that would run into one already drawn is left out; the tool tip
+  // still tells it.
+  const QFontMetricsF metrics(font);
+  std::vector<QRectF> taken;
   for (const std::uint32_t i : towns) {
     if (m_aLabel[i].isEmpty()) continue;
     const QPointF at = ScreenPos(m_aPoints[i]);
-    DrawHaloText(painter, QPointF(at.x() + kIconSize / 2 + 2, at.y() + 4), m_aLabel[i],
-                 QColor(0x2a, 0x22, 0x10));
+    const QPointF base(at.x() + kIconSize / 2 + 2, at.y() + metrics.ascent() / 2 - 1);
+    const QRectF box(base.x() - 1, base.y() - metrics.ascent() - 1,
+                     metrics.horizontalAdvance(m_aLabel[i]) + 2, metrics.height() + 2);
+    if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(box); }))
+      continue;
+    taken.push_back(box);
+    DrawHaloText(painter, base, m_aLabel[i], QColor(0x2a, 0x22, 0x10));
   }
   painter.restore();
 }
@@ -351,6 +363,8 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
                         to.y() - (to.y() - from.y()) * cut / length);
       QPointF a = from, b = end;
       if (!ClipSegment(a, b, viewport)) continue;
+      painter.setPen(QPen(QColor(255, 255, 255, 200), 6, Qt::SolidLine, Qt::RoundCap));
+      painter.drawLine(a, b);
       painter.setPen(QPen(kWalkColour, 3, Qt::SolidLine, Qt::RoundCap));
       painter.drawLine(a, b);
       if (b == end) DrawArrowHead(painter, end, from, kWalkColour, 13);
@@ -370,6 +384,9 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
     QPainterPath path(from);
     path.quadTo(control, to);
     if (!path.boundingRect().intersects(viewport)) continue;
+    painter.setPen(QPen(QColor(255, 255, 255, 200), 6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(path);
+    painter.setPen(pen);
     painter.drawPath(path);
     DrawArrowHead(painter, to, control, colour, 11);
   }
@@ -400,6 +417,16 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
     painter.drawText(QRectF(at.x() - kStopRadius, at.y() - kStopRadius, 2 * kStopRadius,
                             2 * kStopRadius),
                      Qt::AlignCenter, QString::number(stop.m_nNumber));
+  }
+  // The stops' names, left of their circles so that they do not cover the
+  // town names drawn to the right of the icons.
+  const QFontMetricsF metrics(font);
+  for (std::size_t i = 0; i < m_route.m_aStops.size() && i < m_aStopName.size(); ++i) {
+    const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
+    if (!Finite(at) || !viewport.contains(at)) continue;
+    const double width = metrics.horizontalAdvance(m_aStopName[i]);
+    DrawHaloText(painter, QPointF(at.x() - kStopRadius - 4 - width, at.y() + metrics.ascent() / 2 - 1),
+                 m_aStopName[i], kWalkColour);
   }
   painter.restore();
 }

@@ -88,6 +88,7 @@ class CMapWindow : public QWidget {
 
   RouteOverlay m_route;
   std::vector<QString> m_aStopText;  //!< tool tip of each route stop
+  std::vector<QString> m_aStopName;  //!< name drawn beside each route stop
   std::vector<OverlayMark> m_aMarks;
 
   MapTransform m_view;

@@ -208,24 +208,25 @@ TEST(SpatialGrid, DegenerateSets) {
   EXPECT_EQ(inside, 3u);
 }
 
-TEST(MapDetail, IconsAndLabelsFollowScaleAndCrowding) {
+TEST(MapDetail, IconsAndLabelsFollowTheRoomEachLocationHas) {
+  constexpr double kViewport = 720.0 * 600.0;
   struct Case {
-    double scale;
     std::size_t inView;
     bool icons, labels;
   };
   const Case cases[] = {
-      {1.0, 424, true, true},            // the sample world at fit
-      {1.0, 100000, false, false},       // a crowded world zoomed out: dots only
-      {kIconScale, 100000, true, false}, // close enough for icons
-      {kLabelScale, 100000, true, true}, // close enough for names
-      {1.0, kIconCount + 1, false, false},
-      {1.0, kLabelCount + 1, true, false},
+      {0, true, true},
+      {424, true, true},        // the sample world at fit
+      {100000, false, false},   // a crowded world at fit: dots only
+      {2880, true, false},      // 150 square pixels each: icons, no names
+      {2881, false, false},
+      {617, true, true},        // 700 square pixels each
+      {618, true, false},
   };
   for (const Case& c : cases) {
-    const MapDetail detail = DetailFor(c.scale, c.inView);
-    EXPECT_EQ(detail.m_bIcons, c.icons) << c.scale << " " << c.inView;
-    EXPECT_EQ(detail.m_bTownLabels, c.labels) << c.scale << " " << c.inView;
+    const MapDetail detail = DetailFor(kViewport, c.inView);
+    EXPECT_EQ(detail.m_bIcons, c.icons) << c.inView;
+    EXPECT_EQ(detail.m_bTownLabels, c.labels) << c.inView;
   }
 }
 
