@@ -1,5 +1,6 @@
 #include "AboutDlg.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -38,7 +39,9 @@ CAboutDlg::CAboutDlg(QWidget* parent, const wayfind::CVersionRecord* record)
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("aboutIcon"));
-    icon->setPixmap(QIcon(QStringLiteral(":/wayfind/wayfind.png")).pixmap(32, 32));
+    const QIcon appIcon = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/wayfind/wayfind.png"))
+                                                              : QApplication::windowIcon();
+    icon->setPixmap(appIcon.pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     auto* column = new QVBoxLayout;

@@ -41,8 +41,19 @@ set_target_properties(wayfind_about PROPERTIES AUTOMOC ON)
 target_include_directories(wayfind_about PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(wayfind_about PUBLIC wayfind_controls wayfind_about_core Qt6::Widgets)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/LICENSE PROPERTIES QT_RESOURCE_ALIAS LICENSE)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/wayfind-128.png PROPERTIES QT_RESOURCE_ALIAS wayfind.png)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/icons/wayfind-64.png PROPERTIES QT_RESOURCE_ALIAS wayfind.png)
 qt_add_resources(wayfind_about wayfind_about_resources
   PREFIX /wayfind
-  FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/resources/wayfind-128.png
+  FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/resources/icons/wayfind-64.png
 )
+
+# Desktop integration: the menu entry, the icon in the hicolor theme (the
+# window icon's pictures), the sample world and the licence. The programs
+# themselves are installed by their own folders.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/wayfind.desktop DESTINATION share/applications)
+foreach(size 16 32 48 64)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/wayfind-${size}.png
+    DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME wayfind.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/data/Locations.csv DESTINATION share/wayfind)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/wayfind)
