@@ -9,6 +9,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -196,6 +197,10 @@ void AutomationTest::holdHidesWindowAndReleaseEndsRun()
     QVERIFY(dlg.m_pAutoProxy != nullptr);
 
     // While held, closing only hides the window; the run goes on.
+    auto* cutOff = dlg.findChild<QLineEdit*>(QStringLiteral("edit1040"));
+    QVERIFY(cutOff);
+    const double pulledCutOff = dlg.m_dfCutOff;
+    cutOff->setText(QStringLiteral("77"));
     dlg.close();
     QVERIFY(dlg.isHidden());
     QCOMPARE(finished.size(), 0);
@@ -207,6 +212,9 @@ void AutomationTest::holdHidesWindowAndReleaseEndsRun()
     QVERIFY(server.Proxy() == nullptr);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.front().value(0).toInt(), int(QDialog::Accepted));
+    // Ending by release pulls nothing: the settings are those last pulled.
+    QCOMPARE(dlg.m_dfCutOff, pulledCutOff);
+    QCOMPARE(dlg.SettingsValues().m_dfCutOff, pulledCutOff);
 
     QDBusConnection::disconnectFromBus(QStringLiteral("holder"));
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
