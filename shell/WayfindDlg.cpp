@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AboutDlg.h"
 #include "CText.h"
 #include "Commands.h"
 #include "Geometry.h"
@@ -565,7 +566,7 @@ void CWayfindDlg::OnListMeetingHalls() { RunListing(static_cast<int>(Listing::Me
 void CWayfindDlg::OnListLifestones() { RunListing(static_cast<int>(Listing::Lifestones)); }
 void CWayfindDlg::OnListPortals() { RunListing(static_cast<int>(Listing::Portals)); }
 
-void CWayfindDlg::OnAbout() {}
+void CWayfindDlg::OnAbout() { ShowAboutBox(this); }
 
 // ---------------------------------------------------------------------------
 // Source and destination panel
