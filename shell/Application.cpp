@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <clocale>
 
+#include "MapLink.h"
 #include "Settings.h"
 #include "WayfindDlg.h"
 
@@ -15,7 +16,11 @@ int RunApplication(int argc, char** argv) {
   CWayfindDlg dlg;
   dlg.ApplySettingsValues(ReadSettings());
   dlg.OnInitDialog();
+  // The map window and its toolbar button; owned by the main window.
+  const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
   dlg.exec();
   WriteSettings(dlg.SettingsValues());
+  // After the main window's values, which replace the whole store.
+  WriteMapSettings(map->Values());
   return 0;
 }
