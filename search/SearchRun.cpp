@@ -83,13 +83,14 @@ CSearchRun::CSearchRun(PostToWindow post, SearchRunEvents events)
     : m_post(std::move(post)), m_events(std::move(events)) {}
 
 CSearchRun::~CSearchRun() {
+  // Cancel first, so a worker released from a message sees the flag.
+  if (m_pCancel) m_pCancel->store(true);
   if (m_shared) {
     m_shared->m_bAlive = false;
     std::lock_guard lock(m_shared->m_mutex);
     m_shared->m_bAbandoned = true;
     m_shared->m_answered.notify_all();
   }
-  if (m_pCancel) m_pCancel->store(true);
   if (m_worker.joinable()) m_worker.join();
 }
 
