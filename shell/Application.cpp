@@ -9,6 +9,7 @@
 
 #include "Automation.h"
 #include "Icons.h"
+#include "MapLink.h"
 #include "Settings.h"
 #include "Startup.h"
 #include "WayfindDlg.h"
@@ -57,7 +58,11 @@ int RunApplication(int argc, char** argv) {
   dlg.SetLocationsFile(LocationsArgument(QApplication::arguments()));
   dlg.ApplySettingsValues(ReadSettings(dlg.SettingsValues()));
   dlg.OnInitDialog();
+  // The map window and its toolbar button; owned by the main window.
+  const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
   dlg.exec();
   WriteSettings(dlg.SettingsValues());
+  // After the main window's values, which replace the whole store.
+  WriteMapSettings(map->Values());
   return 0;
 }
