@@ -1,0 +1,54 @@
+#pragma once
+
+//! CAboutDlg: the modal About box. It shows the application icon, the
+//! product name, the version text and the legal line of the program's
+//! version record (a label whose string is missing keeps its template text:
+//! "productname", "version", "copyright"), "all rights reserved", the
+//! makers' mail link and web address as link labels, and the licence.
+
+#include <QDialog>
+#include <QString>
+
+#include "VersionRecord.h"
+
+class CHyperlinkStatic;
+class QPlainTextEdit;
+
+namespace wayfind::shell {
+
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    //! `record` is the version record shown; null stands for a program without one.
+    explicit CAboutDlg(QWidget* parent = nullptr,
+                       const wayfind::CVersionRecord* record = &wayfind::ProgramVersionRecord());
+
+    static constexpr const char* kMailLink = "mailto:wayfind@quillfen.example";
+    static constexpr const char* kWebLink = "https://quillfen.example/wayfind";
+
+private:
+    void OnInitDialog(const wayfind::CVersionRecord* record);
+
+    // Owned by the dialog through Qt's parent chain.
+    CHyperlinkStatic* m_ctlVersion = nullptr;     // 1067
+    CHyperlinkStatic* m_ctlProductName = nullptr; // 1068
+    CHyperlinkStatic* m_ctlCopyright = nullptr;   // 1066
+    CHyperlinkStatic* m_ctlMail = nullptr;        // 1046
+    CHyperlinkStatic* m_ctlWeb = nullptr;         // 1047
+    QPlainTextEdit* m_ctlNotice = nullptr;        // 1056
+    QString m_szNotice;
+};
+
+//! Builds the version text for `flags` into the label; leaves the label as
+//! it is when the record has no such version string.
+void FormatVersionText(CHyperlinkStatic& label, unsigned flags, const wayfind::CVersionRecord* record);
+
+//! The licence of the program, as shown in the About box.
+QString LicensingNotice();
+
+//! The About command: a fresh modal About box over `parent`, discarded after.
+void ShowAboutBox(QWidget* parent);
+
+}  // namespace wayfind::shell

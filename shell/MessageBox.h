@@ -1,0 +1,22 @@
+#pragma once
+//! The one way the program shows a message with one OK button. Tests install
+//! a responder ahead of time, which then takes every message instead of a
+//! real box.
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace wayfind::shell {
+
+using MessageResponder = std::function<void(const std::string& text)>;
+
+//! Shows `text` (UTF-8) in a modal message box with an OK button owned by
+//! `parent` and returns when it is closed.
+void ShowMessage(QWidget* parent, const std::string& text);
+
+//! Replaces the box by `responder` until it is reset with an empty function.
+void SetMessageResponder(MessageResponder responder);
+
+}  // namespace wayfind::shell

@@ -1,0 +1,42 @@
+#pragma once
+//! A Find Routes job as the window sees it: the core's search run with its
+//! requests delivered through the Qt event loop of the window's thread.
+//! Messages of the job are shown through the message-box wrapper, owned by
+//! `messageOwner` (the progress window, which stays enabled).
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "SearchRun.h"
+
+class QWidget;
+
+namespace wayfind::shell {
+
+class CSearchJob : public QObject {
+  Q_OBJECT
+ public:
+  explicit CSearchJob(QObject* parent = nullptr);
+  //! A job still running is cancelled and waited for (see CSearchRun).
+  ~CSearchJob() override;
+
+  bool Start(const CCatalogue& catalogue, SearchRequest request, std::atomic<bool>& cancel,
+             QWidget* messageOwner, SearchFunction search);
+  bool IsRunning() const { return m_run->IsRunning(); }
+  SearchResult TakeResult() { return m_run->TakeResult(); }
+
+ signals:
+  void progressChanged(int position);
+  void countTextChanged(const QString& text);
+  //! The worker has ended; TakeResult gives its routes.
+  void finished();
+
+ private:
+  QPointer<QWidget> m_messageOwner;
+  std::unique_ptr<CSearchRun> m_run;
+};
+
+}  // namespace wayfind::shell

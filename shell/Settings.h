@@ -1,0 +1,50 @@
+#pragma once
+//! The thirteen settings that survive from one run to the next, kept in the
+//! per-user store of organisation "Quillfen", application "Wayfind" (on this
+//! platform the file Quillfen/Wayfind.conf in the user's configuration
+//! directory).
+//!
+//! Values are named after the window members that hold them. Flags are
+//! stored as 0 or 1 and read back as 1 for any non-zero number; the cutoff is
+//! stored as a 32-bit integer (truncated toward zero, saturated at the
+//! integer limits) and read back as that 32-bit pattern taken unsigned; the
+//! tied texts are stored as the text itself and read back only up to 1,023
+//! bytes. A value that is missing or does not convert keeps its initial
+//! value.
+
+#include <cstdint>
+#include <string>
+
+namespace wayfind::shell {
+
+struct StoredSettings {
+  int m_bMapLinked = 0;
+  int m_bShowLifestones = 1;
+  int m_bShowPortals = 1;
+  int m_bShowRest = 1;
+  int m_bShowTowns = 1;
+  int m_bShowPortalExits = 0;
+  int m_bQuickSearch = 1;
+  int m_bUseTowns = 0;
+  int m_bUseTiedLifestone = 0;
+  int m_bUseTiedPortal = 0;
+  double m_dfCutOff = 30.0;
+  std::string m_szTiedLifestone;
+  std::string m_szTiedPortal;
+
+  bool operator==(const StoredSettings&) const = default;
+};
+
+//! Reads the store over `initial`: every value that reads and converts
+//! replaces the initial one. An unreadable or damaged store gives `initial`.
+StoredSettings ReadSettings(const StoredSettings& initial = {});
+
+//! Writes all thirteen values, replacing the store file atomically. Returns
+//! false (after reporting on stderr) when the store could not be written.
+bool WriteSettings(const StoredSettings& settings);
+
+//! The stored 32-bit integer of a cutoff: truncated toward zero, saturated
+//! at the limits of a 32-bit signed integer; NaN is stored as 0.
+std::int32_t CutOffToStored(double cutoff);
+
+}  // namespace wayfind::shell

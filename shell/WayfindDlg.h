@@ -1,0 +1,260 @@
+#pragma once
+// The main window: one dialog that holds every piece of state of a run.
+//
+// Pipeline of a run:
+//  1. Load: at start-up the window reads Locations.csv into `m_catalogue`
+//     (core: LoadLocations, then PrepareCatalogue derives nearest towns and
+//     portal exits and builds the four sorted picker lists `m_pickers`).
+//  2. Pick: the source and destination panels let the user pick a catalogue
+//     entry (item data = catalogue index) or type coordinates with N/S and
+//     E/W selectors; the tied lifestone and portal pickers carry the recall
+//     spells. `Choice()` turns a panel into a core PlaceChoice.
+//  3. Search: Find Routes pulls the screen into the members (UpdateData),
+//     builds a SearchRequest and runs the core's FindRoutes; the result
+//     (temporary entries and routes) is kept in `m_search` and shown by
+//     OnSearchEnded. Nearby, Within and the five listings call the core's
+//     queries instead.
+//  4. Rows: every answer becomes a core CResultTable, shown through
+//     `m_resultModel` in the six-column result list; a route is turned into
+//     rows by the core's ShowRoute, chosen by the route selector.
+//  5. Output: Copy and Print take the rows from the model's table and hand
+//     them to the core's text forms; with the link on, every route shown also
+//     goes to the clipboard in the map-viewer form.
+//
+// Closing pulls every value from the screen; start-up code then saves the
+// settings.
+
+#include <QDialog>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Labels.h"
+#include "Place.h"
+#include "ResultRows.h"
+#include "Search.h"
+#include "SearchJob.h"
+#include "SearchRun.h"
+#include "SearchingDlg.h"
+#include "Settings.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
+class QToolBar;
+
+namespace wayfind::shell {
+
+class CLocationCombo;
+class CResultModel;
+class CSpinButton;
+class CWayfindDlgAutoProxy;
+
+//! The controls of one "Source" or "Destination" group.
+struct PanelControls {
+  QRadioButton* m_pLocationMode = nullptr;     //!< 1000 / 1002
+  QRadioButton* m_pCoordinatesMode = nullptr;  //!< 1001 / 1003
+  CLocationCombo* m_pPicker = nullptr;         //!< 1004 / 1005
+  QLineEdit* m_pLat = nullptr;                 //!< 1006 / 1015
+  CLocationCombo* m_pLatDir = nullptr;         //!< 1008 / 1017
+  QLineEdit* m_pLon = nullptr;                 //!< 1007 / 1016
+  CLocationCombo* m_pLonDir = nullptr;         //!< 1009 / 1018
+  QLineEdit* m_pRestrictions = nullptr;        //!< 1024 / 1026
+  QLineEdit* m_pTown = nullptr;                //!< 1025 / 1027
+  QLineEdit* m_pExitLat = nullptr;             //!< 1010 / 1019
+  CLocationCombo* m_pExitLatDir = nullptr;     //!< 1012 / 1021
+  QLineEdit* m_pExitLon = nullptr;             //!< 1011 / 1020
+  CLocationCombo* m_pExitLonDir = nullptr;     //!< 1013 / 1022
+  QLineEdit* m_pDescription = nullptr;         //!< 1014 / 1023
+};
+
+class CWayfindDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CWayfindDlg(QWidget* parent = nullptr);
+  ~CWayfindDlg() override;
+
+  //! Reads the locations from `path` instead of looking for Locations.csv.
+  void SetLocationsFile(std::string path) { m_szLocationsFile = std::move(path); }
+  //! Window start-up after the settings are read: toolbar state, locations
+  //! file, pickers, counts, panels, tied pickers, result columns.
+  void OnInitDialog();
+
+  QAction* Action(int commandId) const;
+  //! Member to screen (false) or screen to member (true); on a field that
+  //! does not parse, shows the standard message, focuses it and returns false.
+  bool UpdateData(bool saveAndValidate);
+  //! False when an automation client holds the program: the window only hides.
+  bool CanExit();
+
+  StoredSettings SettingsValues() const;
+  void ApplySettingsValues(const StoredSettings& settings);
+
+  void ResetResults();
+  void AutoSizeColumns();
+  void SortResults(bool byDescription);
+  //! Shows route element `element` of m_search (nothing for an element out of range).
+  void ShowRoute(long long element);
+  //! Width of a result column in pixels; 0 while it is hidden.
+  int ColumnWidth(int column) const;
+  //! The end of a search: installs `result`, sets the route selector to 1 of
+  //! m and shows route 1.
+  void OnSearchEnded(SearchResult result);
+  //! The request Find Routes hands to the search, from the members.
+  SearchRequest MakeSearchRequest() const;
+  //! The source or destination as chosen in its panel.
+  PlaceChoice SourceChoice() const;
+  PlaceChoice DestChoice() const;
+  //! The messages of start-up about the locations file (empty when none).
+  const std::string& StartupMessage() const { return m_szStartupMessage; }
+
+  //! The search Find Routes runs (FindRoutes; a stand-in under test).
+  void SetSearchFunction(SearchFunction search) { m_searchFunction = std::move(search); }
+  bool IsSearching() const { return m_searchJob.IsRunning(); }
+  CSearchingDlg& SearchingWindow() { return m_dlgSearching; }
+  //! SIGTERM or the end of the session: stops a running job, pulls the
+  //! screen into the members and ends the window whatever holds it.
+  void OnTerminate();
+  //! With the link on, the rows on the clipboard in the map-viewer form.
+  void ExportRowsIfLinked();
+
+  const CCatalogue& Catalogue() const { return m_catalogue; }
+  const PickerSet& Pickers() const { return m_pickers; }
+  const SearchResult& Search() const { return m_search; }
+  CResultModel* ResultModel() const { return m_resultModel; }
+
+ public slots:
+  void OnFindRoutes();
+  void OnNearby();
+  void OnWithin();
+  void OnListTowns();
+  void OnListOutposts();
+  void OnListMeetingHalls();
+  void OnListLifestones();
+  void OnListPortals();
+  void OnCopy();
+  void OnPrint();
+  void OnToggleLink(bool checked);
+  void OnExit();
+  void OnAbout();
+
+  void OnSourceMode();
+  void OnDestMode();
+  void OnSourcePicked();
+  void OnDestPicked();
+  void OnCoordinateEdited();
+  void OnDirectionChanged();
+  void OnTiedLifestonePicked();
+  void OnTiedPortalPicked();
+  void OnRouteNumberChanged();
+
+ public:
+  // Settings and options (see Settings.h).
+  int m_bMapLinked = 0;
+  std::string m_szTiedLifestone;
+  std::string m_szTiedPortal;
+
+  // Members shown by the controls, in the order of the field exchange.
+  std::string m_szSrcDescription, m_szDstDescription;
+  int m_nSrcMode = 0, m_nDstMode = 0;
+  std::string m_szDstRestrictions, m_szDstTown, m_szSrcRestrictions, m_szSrcTown;
+  std::string m_szDstExitLat, m_szDstExitLon, m_szDstLat, m_szDstLon;
+  std::string m_szSrcExitLat, m_szSrcExitLon, m_szSrcLat, m_szSrcLon;
+  int m_nTotal = 0, m_nPortals = 0, m_nTowns = 0;
+  std::string m_szOrigDistance, m_szRouteDistance, m_szSavings;
+  int m_nRouteCount = 1, m_nRouteNumber = 1;
+  double m_dfCutOff = 30.0;
+  int m_bUseTowns = 0, m_bShowLifestones = 1, m_bShowPortals = 1, m_bShowRest = 1, m_bShowTowns = 1;
+  std::string m_szDistFromSource;
+  int m_bQuickSearch = 1;
+  std::string m_szHeading;
+  int m_bUseTiedLifestone = 0, m_bUseTiedPortal = 0, m_bShowPortalExits = 0;
+
+  //! Back-link of the automation object; non-null while a client holds the program.
+  CWayfindDlgAutoProxy* m_pAutoProxy = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void accept() override;
+  void reject() override;
+
+ private:
+  struct PanelRefs;
+  struct Binding;
+
+  void CreateControls();
+  void CreateToolBar();
+  void CreateBindings();
+  void ConnectControls();
+  void CloseWindow();
+  void LoadLocationsFile();
+  void FillPickers();
+  void ApplyTiedText(CLocationCombo* picker, const PickerList& entries, const std::string& text);
+
+  PanelRefs SourceRefs();
+  PanelRefs DestRefs();
+  void UpdateGroup(const PanelRefs& panel, bool resetPicker);
+  void OnPicked(const PanelRefs& panel);
+  void UpdateSourceGroup(bool resetPicker);
+  void UpdateDestGroup(bool resetPicker);
+  void ShowCoordinate(const std::string& text, bool northSouth, CLocationCombo* list, std::string& member);
+  void UpdateSourceDistance();
+  void OnTiedPicked(CLocationCombo* picker, const PickerList& entries, std::string& member);
+
+  //! The end of every query command: the rows, the route selector at 1 of 1.
+  void ShowQueryTable(CResultTable table);
+  void RunListing(int kind);
+  void ConnectSearchJob();
+  void OnSearchJobEnded();
+  //! A close asked for while a job runs stops the job and waits for its end.
+  enum class PendingClose { None, Close, Terminate };
+  bool DeferCloseWhileSearching(PendingClose kind);
+
+  bool m_bInitialized = false;
+  std::string m_szLocationsFile;
+  std::string m_szStartupMessage;
+  std::vector<Binding> m_aBindings;
+  CCatalogue m_catalogue;
+  PickerSet m_pickers;
+  std::vector<int> m_aIconOf;  //!< icon index of every loaded record
+  //! Temporary entries and found routes of the last command.
+  SearchResult m_search;
+  std::atomic<bool> m_bCancelSearch{false};
+  // The job reads m_catalogue and m_bCancelSearch: it is declared after them
+  // so that it is stopped and joined before they go.
+  SearchFunction m_searchFunction = wayfind::FindRoutes;
+  CSearchingDlg m_dlgSearching;
+  CSearchJob m_searchJob;
+  PendingClose m_pendingClose = PendingClose::None;
+
+  QToolBar* m_wndToolBar = nullptr;
+  std::map<int, QAction*> m_actions;
+  PanelControls m_src, m_dst;
+  CLocationCombo* m_pTiedLifestone = nullptr;  //!< 1076
+  CLocationCombo* m_pTiedPortal = nullptr;     //!< 1077
+  QLineEdit *m_pTotal = nullptr, *m_pTowns = nullptr, *m_pPortals = nullptr;
+  QCheckBox *m_pQuickSearch = nullptr, *m_pUseTowns = nullptr, *m_pUseTiedLifestone = nullptr,
+            *m_pUseTiedPortal = nullptr;
+  QLineEdit* m_pCutOff = nullptr;  //!< 1040
+  CSpinButton* m_pCutOffSpin = nullptr;  //!< 1041
+  QCheckBox *m_pShowTowns = nullptr, *m_pShowLifestones = nullptr, *m_pShowPortals = nullptr,
+            *m_pShowPortalExits = nullptr, *m_pShowRest = nullptr;
+  QLineEdit *m_pDistFromSource = nullptr, *m_pHeading = nullptr;
+  QLineEdit* m_pRouteNumber = nullptr;  //!< 1038
+  CSpinButton* m_pRouteSpin = nullptr;     //!< 1039
+  QLineEdit* m_pRouteCount = nullptr;   //!< 1037
+  QLineEdit *m_pOrigDistance = nullptr, *m_pRouteDistance = nullptr, *m_pSavings = nullptr;
+  QTableView* m_pResults = nullptr;  //!< 1035
+  CResultModel* m_resultModel = nullptr;
+};
+
+}  // namespace wayfind::shell
