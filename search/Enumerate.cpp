@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "Engine.h"
@@ -37,6 +38,9 @@ constexpr std::size_t RouteCost(std::size_t stops) { return 2 * (16 + 4 * stops)
 using RouteStore = CRouteList;
 
 void AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count) {
+  GrowFor(store.m_aStops, count);
+  GrowFor(store.m_aStart, 1);
+  GrowFor(store.m_aDistance, 1);
   // Routes are short: element by element beats a library copy call.
   for (std::size_t i = 0; i < count; ++i) store.m_aStops.push_back(stops[i]);
   store.m_aStart.push_back(store.m_aStops.size());
@@ -533,6 +537,15 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
   out = split.Run();
   out.m_bMemoryLimited = budget.Limited();
   return out;
+}
+
+void AdviseLargePages(const void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  if (bytes < 2 * kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  // Only advice: where large pages are not to be had nothing changes.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::size_t DefaultRouteBudget() {

@@ -111,39 +111,44 @@ std::uint64_t DistanceKey(double d) {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// One route in the sort: its key, and its chunk and route there (which
-// increase in found order, so they also break ties).
+// One route in the sort: its distance, and its chunk and where its stops
+// lie there (both increase in found order, so they also break ties).
 struct Keyed {
-  std::uint64_t m_nKey;
-  std::uint64_t m_nRoute;
+  double m_dfDistance;
+  std::uint64_t m_nStart;
   std::uint32_t m_nChunk;
+  std::uint32_t m_nStops;
 };
 
-// Sorts by key, equal keys keeping their order: a least-significant-digit
-// radix sort, skipping the digits all keys share.
+// Sorts by distance key, equal keys keeping their order: a least-
+// significant-digit radix sort in 11-bit digits (the buckets' write
+// positions stay within the caches), skipping digits all keys share.
 void SortStable(std::vector<Keyed>& items) {
-  constexpr std::size_t kSmall = 1 << 16;
+  constexpr std::size_t kSmall = 1 << 15;
   if (items.size() < kSmall) {
     std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) {
-      if (a.m_nKey != b.m_nKey) return a.m_nKey < b.m_nKey;
-      return a.m_nChunk != b.m_nChunk ? a.m_nChunk < b.m_nChunk : a.m_nRoute < b.m_nRoute;
+      const std::uint64_t ka = DistanceKey(a.m_dfDistance), kb = DistanceKey(b.m_dfDistance);
+      if (ka != kb) return ka < kb;
+      return a.m_nChunk != b.m_nChunk ? a.m_nChunk < b.m_nChunk : a.m_nStart < b.m_nStart;
     });
     return;
   }
-  // Byte digits: 256 output streams keep the scatter within the caches.
-  std::vector<Keyed> other(items.size());
-  std::vector<std::size_t> count(256);
-  for (int shift = 0; shift < 64; shift += 8) {
+  constexpr int kBits = 11;
+  constexpr std::uint64_t kMask = (1 << kBits) - 1;
+  std::vector<Keyed> other;
+  engine::SizeOnLargePages(other, items.size());
+  std::vector<std::size_t> count(std::size_t{1} << kBits);
+  for (int shift = 0; shift < 64; shift += kBits) {
     std::fill(count.begin(), count.end(), 0);
-    for (const Keyed& k : items) ++count[(k.m_nKey >> shift) & 0xFF];
-    if (count[(items[0].m_nKey >> shift) & 0xFF] == items.size()) continue;
+    for (const Keyed& k : items) ++count[(DistanceKey(k.m_dfDistance) >> shift) & kMask];
+    if (count[(DistanceKey(items[0].m_dfDistance) >> shift) & kMask] == items.size()) continue;
     std::size_t sum = 0;
     for (std::size_t& c : count) {
       const std::size_t here = c;
       c = sum;
       sum += here;
     }
-    for (const Keyed& k : items) other[count[(k.m_nKey >> shift) & 0xFF]++] = k;
+    for (const Keyed& k : items) other[count[(DistanceKey(k.m_dfDistance) >> shift) & kMask]++] = k;
     items.swap(other);
   }
 }
@@ -159,37 +164,35 @@ CRouteList ResultOrder(const FoundRoutes& found, unsigned threads) {
   }
   std::vector<Keyed> items;
   items.reserve(n);
+  engine::AdviseLargePages(items.data(), n * sizeof(Keyed));
   for (std::uint32_t c = 0; c < found.m_aChunks.size(); ++c) {
     const CRouteList& chunk = found.m_aChunks[c];
-    for (std::size_t r = 0; r < chunk.size(); ++r) items.push_back(Keyed{DistanceKey(chunk.Distance(r)), r, c});
+    for (std::size_t r = 0; r < chunk.size(); ++r) {
+      const std::uint64_t begin = chunk.m_aStart[r];
+      items.push_back(Keyed{chunk.m_aDistance[r], begin, c, static_cast<std::uint32_t>(chunk.m_aStart[r + 1] - begin)});
+    }
   }
   SortStable(items);
   CRouteList sorted;
-  sorted.m_aDistance.resize(n);
-  sorted.m_aStart.resize(n + 1);
-  sorted.m_aStops.resize(stopCount);
+  engine::SizeOnLargePages(sorted.m_aDistance, n);
+  engine::SizeOnLargePages(sorted.m_aStart, n + 1);
+  engine::SizeOnLargePages(sorted.m_aStops, stopCount);
   for (std::size_t i = 0; i < n; ++i) {
     const Keyed& k = items[n - 1 - i];
-    const CRouteList& chunk = found.m_aChunks[k.m_nChunk];
-    sorted.m_aStart[i + 1] = sorted.m_aStart[i] + (chunk.m_aStart[k.m_nRoute + 1] - chunk.m_aStart[k.m_nRoute]);
-    sorted.m_aDistance[i] = chunk.m_aDistance[k.m_nRoute];
+    sorted.m_aStart[i + 1] = sorted.m_aStart[i] + k.m_nStops;
+    sorted.m_aDistance[i] = k.m_dfDistance;
   }
+  auto stopsOf = [&](const Keyed& k) { return found.m_aChunks[k.m_nChunk].m_aStops.data() + k.m_nStart; };
   // The stops are gathered from all over memory: on several threads for
   // many routes, each fetching a few routes ahead.
   auto gather = [&](std::size_t from, std::size_t to) {
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = from; i < to; ++i) {
-      if (i + kAhead < to) {
-        const Keyed& ahead = items[n - 1 - i - kAhead];
-        const CRouteList& chunk = found.m_aChunks[ahead.m_nChunk];
-        __builtin_prefetch(chunk.m_aStops.data() + chunk.m_aStart[ahead.m_nRoute]);
-      }
-      const std::uint64_t begin = sorted.m_aStart[i], count = sorted.m_aStart[i + 1] - begin;
+      if (i + kAhead < to) __builtin_prefetch(stopsOf(items[n - 1 - i - kAhead]));
       const Keyed& k = items[n - 1 - i];
-      const CRouteList& chunk = found.m_aChunks[k.m_nChunk];
-      const LocIdx* stops = chunk.m_aStops.data() + chunk.m_aStart[k.m_nRoute];
-      LocIdx* copy = sorted.m_aStops.data() + begin;
-      for (std::uint64_t j = 0; j < count; ++j) copy[j] = stops[j];
+      const LocIdx* stops = stopsOf(k);
+      LocIdx* copy = sorted.m_aStops.data() + sorted.m_aStart[i];
+      for (std::uint32_t j = 0; j < k.m_nStops; ++j) copy[j] = stops[j];
     }
   };
   const std::size_t parts = n < (std::size_t{1} << 18) ? 1 : threads;
