@@ -130,18 +130,18 @@ void AdviseLargePages(const void* data, std::size_t bytes);
 
 //! Makes room for `more` elements, doubling the capacity and advising
 //! large pages for big arrays.
-template <class T>
-void GrowFor(std::vector<T>& array, std::size_t more) {
+template <class Vector>
+void GrowFor(Vector& array, std::size_t more) {
   if (array.size() + more <= array.capacity()) return;
   array.reserve(std::max({array.capacity() * 2, array.size() + more, std::size_t{1024}}));
-  AdviseLargePages(array.data(), array.capacity() * sizeof(T));
+  AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
 }
 
 //! An array of `count` elements on large pages where it is big.
-template <class T>
-void SizeOnLargePages(std::vector<T>& array, std::size_t count) {
+template <class Vector>
+void SizeOnLargePages(Vector& array, std::size_t count) {
   array.reserve(count);
-  AdviseLargePages(array.data(), array.capacity() * sizeof(T));
+  AdviseLargePages(array.data(), array.capacity() * sizeof(typename Vector::value_type));
   array.resize(count);
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <thread>
 
@@ -152,40 +153,63 @@ void SortStable(std::span<Keyed> items, std::span<Keyed> scratch) {
   if (from.data() != items.data()) std::copy(from.begin(), from.end(), items.begin());
 }
 
-// The same on several threads: runs sorted side by side, then merged
-// pairwise (a merge takes the earlier run first among equal keys).
-void SortStable(std::vector<Keyed>& items, unsigned threads) {
+// Runs `work(part)` for parts 0..parts-1, on threads when there are several.
+template <class Work>
+void ForParts(std::size_t parts, const Work& work) {
+  if (parts <= 1) {
+    work(std::size_t{0});
+    return;
+  }
+  std::vector<std::jthread> workers;
+  for (std::size_t p = 0; p < parts; ++p) workers.emplace_back([&work, p] { work(p); });
+}
+
+// The same on several threads, a sample sort: the keys are cut into as
+// many ranges as threads by splitters drawn from the keys, every item goes
+// to its range in order (so equal keys keep their order), and each range
+// is sorted on its own. The result is in `items`.
+void SortStable(std::span<Keyed> items, std::span<Keyed> scratch, std::size_t parts) {
   const std::size_t n = items.size();
-  std::vector<Keyed> scratch;
-  engine::SizeOnLargePages(scratch, n);
-  const std::size_t runs = n < (std::size_t{1} << 20) ? 1 : std::max(1u, threads);
-  std::vector<std::size_t> bound(runs + 1);
-  for (std::size_t r = 0; r <= runs; ++r) bound[r] = n * r / runs;
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t r = 0; r < runs; ++r) {
-      const std::span<Keyed> part(items.data() + bound[r], bound[r + 1] - bound[r]);
-      const std::span<Keyed> spare(scratch.data() + bound[r], part.size());
-      if (runs == 1) {
-        SortStable(part, spare);
-      } else {
-        workers.emplace_back([part, spare] { SortStable(part, spare); });
-      }
+  if (parts <= 1) {
+    SortStable(items, scratch);
+    return;
+  }
+  std::vector<std::uint64_t> sample;
+  const std::size_t samples = 64 * parts;
+  for (std::size_t i = 0; i < samples; ++i) sample.push_back(DistanceKey(items[i * n / samples].m_dfDistance));
+  std::sort(sample.begin(), sample.end());
+  std::vector<std::uint64_t> splitter;
+  for (std::size_t b = 1; b < parts; ++b) splitter.push_back(sample[b * samples / parts]);
+  auto range = [&](const Keyed& k) {
+    return static_cast<std::size_t>(std::upper_bound(splitter.begin(), splitter.end(), DistanceKey(k.m_dfDistance)) -
+                                    splitter.begin());
+  };
+  auto slice = [&](std::size_t p) { return items.subspan(n * p / parts, n * (p + 1) / parts - n * p / parts); };
+  std::vector<std::size_t> count(parts * parts, 0);  // [slice][range]
+  ForParts(parts, [&](std::size_t p) {
+    for (const Keyed& k : slice(p)) ++count[p * parts + range(k)];
+  });
+  std::vector<std::size_t> begin(parts + 1, 0);
+  std::size_t at = 0;
+  for (std::size_t r = 0; r < parts; ++r) {
+    begin[r] = at;
+    for (std::size_t p = 0; p < parts; ++p) {
+      const std::size_t here = count[p * parts + r];
+      count[p * parts + r] = at;
+      at += here;
     }
   }
-  for (std::size_t width = 1; width < runs; width *= 2) {
-    {
-      std::vector<std::jthread> workers;
-      for (std::size_t r = 0; r < runs; r += 2 * width) {
-        const std::size_t lo = bound[r], mid = bound[std::min(r + width, runs)], hi = bound[std::min(r + 2 * width, runs)];
-        workers.emplace_back([&, lo, mid, hi] {
-          std::merge(items.begin() + lo, items.begin() + mid, items.begin() + mid, items.begin() + hi,
-                     scratch.begin() + lo, KeyLess);
-        });
-      }
-    }
-    items.swap(scratch);
-  }
+  begin[parts] = n;
+  ForParts(parts, [&](std::size_t p) {
+    std::size_t* next = &count[p * parts];
+    for (const Keyed& k : slice(p)) scratch[next[range(k)]++] = k;
+  });
+  ForParts(parts, [&](std::size_t r) {
+    const std::size_t lo = begin[r], len = begin[r + 1] - begin[r];
+    SortStable(scratch.subspan(lo, len), items.subspan(lo, len));
+    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(lo), scratch.begin() + static_cast<std::ptrdiff_t>(lo + len),
+              items.begin() + static_cast<std::ptrdiff_t>(lo));
+  });
 }
 
 // Result order: descending distance, NaN as the longest, and among equal
@@ -193,51 +217,63 @@ void SortStable(std::vector<Keyed>& items, unsigned threads) {
 // found order) read backwards.
 CRouteList ResultOrder(const FoundRoutes& found, unsigned threads) {
   std::size_t n = 0, stopCount = 0;
+  std::vector<std::size_t> chunkBase;
   for (const CRouteList& chunk : found.m_aChunks) {
+    chunkBase.push_back(n);
     n += chunk.size();
     stopCount += chunk.m_aStops.size();
   }
-  std::vector<Keyed> items;
-  items.reserve(n);
-  engine::AdviseLargePages(items.data(), n * sizeof(Keyed));
-  // Chunks come in found order, and so do their routes.
-  for (std::uint32_t c = 0; c < found.m_aChunks.size(); ++c) {
-    const CRouteList& chunk = found.m_aChunks[c];
-    for (std::size_t r = 0; r < chunk.size(); ++r) {
-      const std::uint64_t begin = chunk.m_aStart[r];
-      items.push_back(Keyed{chunk.m_aDistance[r], begin, c, static_cast<std::uint32_t>(chunk.m_aStart[r + 1] - begin)});
+  const std::size_t parts = n < (std::size_t{1} << 18) ? 1 : std::max(1u, threads);
+  // Scratch arrays are filled before they are read: no zeroing.
+  const std::unique_ptr<Keyed[]> itemStore(new Keyed[n]), scratchStore(new Keyed[n]);
+  engine::AdviseLargePages(itemStore.get(), n * sizeof(Keyed));
+  engine::AdviseLargePages(scratchStore.get(), n * sizeof(Keyed));
+  const std::span<Keyed> items(itemStore.get(), n), scratch(scratchStore.get(), n);
+  const std::size_t chunks = found.m_aChunks.size();
+  ForParts(parts, [&](std::size_t p) {
+    for (std::size_t c = chunks * p / parts; c < chunks * (p + 1) / parts; ++c) {
+      const CRouteList& chunk = found.m_aChunks[c];
+      Keyed* out = &items[chunkBase[c]];
+      for (std::size_t r = 0; r < chunk.size(); ++r) {
+        const std::uint64_t first = chunk.m_aStart[r];
+        out[r] = Keyed{chunk.m_aDistance[r], first, static_cast<std::uint32_t>(c),
+                       static_cast<std::uint32_t>(chunk.m_aStart[r + 1] - first)};
+      }
     }
-  }
-  SortStable(items, threads);
+  });
+  SortStable(items, scratch, parts);
+
   CRouteList sorted;
   engine::SizeOnLargePages(sorted.m_aDistance, n);
   engine::SizeOnLargePages(sorted.m_aStart, n + 1);
   engine::SizeOnLargePages(sorted.m_aStops, stopCount);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Keyed& k = items[n - 1 - i];
-    sorted.m_aStart[i + 1] = sorted.m_aStart[i] + k.m_nStops;
-    sorted.m_aDistance[i] = k.m_dfDistance;
-  }
+  // Element i is item n-1-i. Each part first counts its stops, then
+  // writes its offsets, distances and stops from its own base.
+  auto element = [&](std::size_t i) -> const Keyed& { return items[n - 1 - i]; };
+  std::vector<std::uint64_t> partStops(parts + 1, 0);
+  ForParts(parts, [&](std::size_t p) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) sum += element(i).m_nStops;
+    partStops[p + 1] = sum;
+  });
+  for (std::size_t p = 0; p < parts; ++p) partStops[p + 1] += partStops[p];
   auto stopsOf = [&](const Keyed& k) { return found.m_aChunks[k.m_nChunk].m_aStops.data() + k.m_nStart; };
-  // The stops are gathered from all over memory: on several threads for
-  // many routes, each fetching a few routes ahead.
-  auto gather = [&](std::size_t from, std::size_t to) {
+  ForParts(parts, [&](std::size_t p) {
+    const std::size_t from = n * p / parts, to = n * (p + 1) / parts;
+    std::uint64_t at = partStops[p];
+    // The stops are gathered from all over memory: fetch a few routes ahead.
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = from; i < to; ++i) {
-      if (i + kAhead < to) __builtin_prefetch(stopsOf(items[n - 1 - i - kAhead]));
-      const Keyed& k = items[n - 1 - i];
+      if (i + kAhead < to) __builtin_prefetch(stopsOf(element(i + kAhead)));
+      const Keyed& k = element(i);
       const LocIdx* stops = stopsOf(k);
-      LocIdx* copy = sorted.m_aStops.data() + sorted.m_aStart[i];
+      LocIdx* copy = sorted.m_aStops.data() + at;
       for (std::uint32_t j = 0; j < k.m_nStops; ++j) copy[j] = stops[j];
+      at += k.m_nStops;
+      sorted.m_aStart[i + 1] = at;
+      sorted.m_aDistance[i] = k.m_dfDistance;
     }
-  };
-  const std::size_t parts = n < (std::size_t{1} << 18) ? 1 : threads;
-  if (parts <= 1) {
-    gather(0, n);
-  } else {
-    std::vector<std::jthread> workers;
-    for (std::size_t p = 0; p < parts; ++p) workers.emplace_back(gather, n * p / parts, n * (p + 1) / parts);
-  }
+  });
   return sorted;
 }
 
