@@ -125,34 +125,49 @@ struct Keyed {
 
 bool KeyLess(const Keyed& a, const Keyed& b) { return DistanceKey(a.m_dfDistance) < DistanceKey(b.m_dfDistance); }
 
-// Sorts by distance key, equal keys keeping their order: a least-
-// significant-digit radix sort in 11-bit digits (the buckets' write
-// positions stay within the caches), skipping digits all keys share.
+// Sorts by distance key, equal keys keeping their order. One stable pass
+// spreads the items over up to 2048 buckets by the top bits of their key's
+// offset from the smallest key (the buckets' write positions stay within
+// the caches); each bucket, small on the whole, is then sorted stably.
 // `scratch` is as long as `items`.
 void SortStable(std::span<Keyed> items, std::span<Keyed> scratch) {
-  constexpr std::size_t kSmall = 1 << 15;
-  if (items.size() < kSmall) {
+  const std::size_t n = items.size();
+  if (n < 2048) {
     std::stable_sort(items.begin(), items.end(), KeyLess);
     return;
   }
-  constexpr int kBits = 11;
-  constexpr std::uint64_t kMask = (1 << kBits) - 1;
-  std::vector<std::size_t> count(std::size_t{1} << kBits);
-  std::span<Keyed> from = items, to = scratch;
-  for (int shift = 0; shift < 64; shift += kBits) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const Keyed& k : from) ++count[(DistanceKey(k.m_dfDistance) >> shift) & kMask];
-    if (count[(DistanceKey(from[0].m_dfDistance) >> shift) & kMask] == from.size()) continue;
-    std::size_t sum = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = sum;
-      sum += here;
-    }
-    for (const Keyed& k : from) to[count[(DistanceKey(k.m_dfDistance) >> shift) & kMask]++] = k;
-    std::swap(from, to);
+  std::uint64_t low = UINT64_MAX, high = 0;
+  for (const Keyed& k : items) {
+    const std::uint64_t key = DistanceKey(k.m_dfDistance);
+    low = std::min(low, key);
+    high = std::max(high, key);
   }
-  if (from.data() != items.data()) std::copy(from.begin(), from.end(), items.begin());
+  const std::uint64_t range = high - low;
+  if (range == 0) return;
+  const int width = 64 - __builtin_clzll(range);
+  const int shift = width > 11 ? width - 11 : 0;
+  std::vector<std::size_t> start((range >> shift) + 2, 0);
+  auto bucket = [&](const Keyed& k) { return static_cast<std::size_t>((DistanceKey(k.m_dfDistance) - low) >> shift); };
+  for (const Keyed& k : items) ++start[bucket(k) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (const Keyed& k : items) scratch[next[bucket(k)]++] = k;
+  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+    Keyed* first = scratch.data() + start[b];
+    Keyed* last = scratch.data() + start[b + 1];
+    if (last - first <= 16) {
+      // Insertion sort: stable, and the fastest for a handful.
+      for (Keyed* i = first + 1; i < last; ++i) {
+        const Keyed item = *i;
+        Keyed* j = i;
+        for (; j > first && KeyLess(item, *(j - 1)); --j) *j = *(j - 1);
+        *j = item;
+      }
+    } else {
+      std::stable_sort(first, last, KeyLess);
+    }
+  }
+  std::copy(scratch.begin(), scratch.end(), items.begin());
 }
 
 // Runs `work(part)` for parts 0..parts-1, on threads when there are several.
