@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -288,6 +290,37 @@ class ShellTest : public QObject {
     }
     QCOMPARE(Find<QLineEdit>(dlg.get(), "edit1040")->accessibleName(), QString("Cutoff Dist"));
     QCOMPARE(Find<QCheckBox>(dlg.get(), "check1044")->accessibleName(), QString("Use Towns"));
+  }
+
+  void layoutHasNothingCoveredOrCutOff() {
+    const Started dlg;
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());  // fixed size
+    const QWidget* bar = Find<QToolBar>(dlg.get(), "toolbar59392");
+    for (const QGroupBox* group : dlg->findChildren<QGroupBox*>()) {
+      const QRect inWindow(group->mapTo(dlg.get(), QPoint(0, 0)), group->size());
+      QVERIFY2(inWindow.top() >= bar->geometry().bottom(), qPrintable(group->title()));
+      QVERIFY2(dlg->rect().contains(inWindow), qPrintable(group->title()));
+    }
+    // Parts of composite controls (a combo's box, the list's viewport, the
+    // spin's arrows, the toolbar's buttons) are laid out by their control.
+    const auto insideComposite = [&](const QWidget* w) {
+      for (const QWidget* p = w->parentWidget(); p != nullptr && p != dlg.get(); p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || p->inherits("QAbstractScrollArea") || p == bar ||
+            qobject_cast<const CSpinButton*>(p))
+          return true;
+      return false;
+    };
+    for (const QWidget* w : dlg->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w == bar || insideComposite(w)) continue;
+      if (!(qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+            qobject_cast<const QAbstractButton*>(w)))
+        continue;
+      const QString name = w->objectName().isEmpty() ? w->property("text").toString() : w->objectName();
+      QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(name));
+      QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(name));
+    }
   }
 
   void tabOrderFollowsTheGroups() {
@@ -849,6 +882,20 @@ class ShellTest : public QObject {
     Type(*dlg, "edit1038", "2");
     QVERIFY(Cells(dlg->ResultModel(), kColLocation).size() > 2);
     QVERIFY(Text(dlg.get(), "edit1033").toDouble() >= 10.0);
+  }
+
+  void spinsWriteDigitsAndStopAtTheirEnds() {
+    StoredSettings settings;
+    settings.m_dfCutOff = 999;
+    const Started dlg(kWorld, settings);
+    auto* spin = Find<CSpinButton>(dlg.get(), "spin1041");
+    spin->Step(1);
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("1000"));
+    spin->Step(1);
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("1000"));
+    Find<QLineEdit>(dlg.get(), "edit1040")->setText("");
+    spin->Step(-1);  // an empty field steps from the last position
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("999"));
   }
 
   void aSearchThatEndsWithoutRoutesEmptiesTheList() {
