@@ -30,6 +30,8 @@
 #include "LocationCombo.h"
 #include "MessageBox.h"
 #include "ResultModel.h"
+#include "Queries.h"
+#include "Search.h"
 #include "Settings.h"
 #include "SpinButton.h"
 #include "WayfindDlg.h"
@@ -896,6 +898,33 @@ class ShellTest : public QObject {
     Find<QLineEdit>(dlg.get(), "edit1040")->setText("");
     spin->Step(-1);  // an empty field steps from the last position
     QCOMPARE(Text(dlg.get(), "edit1040"), QString("999"));
+  }
+
+  void findRoutesReportsWhatStopsIt_data() {
+    QTest::addColumn<bool>("typedDestination");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("same location") << false << QString(kSameLocationMessage) << "1" << 1;
+    QTest::newRow("destination without directions") << true << QString(kDestDirectionsMessage) << "0" << 0;
+  }
+  void findRoutesReportsWhatStopsIt() {
+    QFETCH(bool, typedDestination);
+    QFETCH(QString, message);
+    QFETCH(QString, count);
+    QFETCH(int, rows);
+    const MessageLog log;
+    const Started dlg;
+    if (typedDestination) Find<QRadioButton>(dlg.get(), "radio1003")->click();
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QCOMPARE(log.m_aTexts, QStringList({message}));
+    QCOMPARE(Text(dlg.get(), "edit1037"), count);
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), rows);
+    if (rows == 1) {
+      QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"0.0"}));
+      for (const char* edit : {"edit1032", "edit1033", "edit1034"}) QCOMPARE(Text(dlg.get(), edit), QString("0.0"));
+    }
   }
 
   void aSearchThatEndsWithoutRoutesEmptiesTheList() {
