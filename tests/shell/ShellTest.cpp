@@ -731,15 +731,23 @@ class ShellTest : public QObject {
     StoredSettings old;
     old.m_bUseTowns = 1;
     QVERIFY(WriteSettings(old));
-    const QString folder = QFileInfo(SettingsFile()).path();
-    if (geteuid() != 0) {
+    // No QSettings object may be made after the failed save: the store's
+    // in-process cache would write the failed values on its way out.
+    const QString path = SettingsFile();
+    const auto fileBytes = [path] {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    const QString folder = QFileInfo(path).path();
+    if (geteuid() != 0) {  // permissions do not stop the superuser
       QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
       StoredSettings changed;
       changed.m_dfCutOff = 12;
       const bool written = WriteSettings(changed);
       QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
       QVERIFY(!written);
-      QCOMPARE(ReadSettings(), old);
+      QCOMPARE(fileBytes(), before);
     }
     // Where the folder cannot even be made, the save fails too (also as root).
     QVERIFY(QDir(folder).removeRecursively());
