@@ -520,20 +520,26 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   return request;
 }
 
-void CWayfindDlg::OnNearby() {
-  const WaitCursor wait;
-  UpdateData(true);
-  ResetResults();
-  if (m_catalogue.m_nTotal == 0) return;
-  ShowFilter filter{m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
-                    m_bShowPortalExits != 0};
-  QueryOutcome outcome = Nearby(m_catalogue, SourceChoice(), filter);
+ShowFilter CWayfindDlg::Filter() const {
+  return {m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
+          m_bShowPortalExits != 0};
+}
+
+void CWayfindDlg::ShowOutcome(QueryOutcome outcome) {
   if (outcome.m_szMessage) {
     ShowMessage(this, *outcome.m_szMessage);
     return;
   }
   m_search.m_aTemp = std::move(outcome.m_aTemp);
   ShowQueryTable(std::move(outcome.m_table));
+}
+
+void CWayfindDlg::OnNearby() {
+  const WaitCursor wait;
+  UpdateData(true);
+  ResetResults();
+  if (m_catalogue.m_nTotal == 0) return;
+  ShowOutcome(Nearby(m_catalogue, SourceChoice(), Filter()));
 }
 
 void CWayfindDlg::OnWithin() {
@@ -541,30 +547,22 @@ void CWayfindDlg::OnWithin() {
   UpdateData(true);
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
-  ShowFilter filter{m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
-                    m_bShowPortalExits != 0};
-  QueryOutcome outcome = Within(m_catalogue, SourceChoice(), m_dfCutOff, filter);
-  if (outcome.m_szMessage) {
-    ShowMessage(this, *outcome.m_szMessage);
-    return;
-  }
-  m_search.m_aTemp = std::move(outcome.m_aTemp);
-  ShowQueryTable(std::move(outcome.m_table));
+  ShowOutcome(Within(m_catalogue, SourceChoice(), m_dfCutOff, Filter()));
 }
 
-void CWayfindDlg::RunListing(int kind) {
+void CWayfindDlg::RunListing(Listing kind) {
   const WaitCursor wait;
   UpdateData(true);
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
-  ShowQueryTable(ListLocations(m_catalogue, static_cast<Listing>(kind)));
+  ShowQueryTable(ListLocations(m_catalogue, kind));
 }
 
-void CWayfindDlg::OnListTowns() { RunListing(static_cast<int>(Listing::Towns)); }
-void CWayfindDlg::OnListOutposts() { RunListing(static_cast<int>(Listing::Outposts)); }
-void CWayfindDlg::OnListMeetingHalls() { RunListing(static_cast<int>(Listing::MeetingHalls)); }
-void CWayfindDlg::OnListLifestones() { RunListing(static_cast<int>(Listing::Lifestones)); }
-void CWayfindDlg::OnListPortals() { RunListing(static_cast<int>(Listing::Portals)); }
+void CWayfindDlg::OnListTowns() { RunListing(Listing::Towns); }
+void CWayfindDlg::OnListOutposts() { RunListing(Listing::Outposts); }
+void CWayfindDlg::OnListMeetingHalls() { RunListing(Listing::MeetingHalls); }
+void CWayfindDlg::OnListLifestones() { RunListing(Listing::Lifestones); }
+void CWayfindDlg::OnListPortals() { RunListing(Listing::Portals); }
 
 void CWayfindDlg::OnAbout() { ShowAboutBox(this); }
 

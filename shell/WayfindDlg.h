@@ -36,6 +36,7 @@
 #include "Catalogue.h"
 #include "Labels.h"
 #include "Place.h"
+#include "Queries.h"
 #include "ResultRows.h"
 #include "Search.h"
 #include "SearchJob.h"
@@ -212,7 +213,10 @@ class CWayfindDlg : public QDialog {
 
   //! The end of every query command: the rows, the route selector at 1 of 1.
   void ShowQueryTable(CResultTable table);
-  void RunListing(int kind);
+  void RunListing(Listing kind);
+  ShowFilter Filter() const;
+  //! The end of Nearby and Within: their message, or their rows.
+  void ShowOutcome(QueryOutcome outcome);
   void ConnectSearchJob();
   void OnSearchJobEnded();
   //! A close asked for while a job runs stops the job and waits for its end.
