@@ -6,6 +6,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "Geometry.h"
 #include "NearestFinder.h"
 
@@ -116,6 +118,12 @@ LoadReport CCatalogue::LoadLocations(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     report.m_szError = std::strerror(errno != 0 ? errno : ENOENT);
+    return report;
+  }
+  // A directory opens for reading here but gives no bytes: it is no file.
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
+    report.m_szError = std::strerror(EISDIR);
     return report;
   }
   report.m_bOpened = true;

@@ -17,7 +17,10 @@ bool ShowFilter::Passes(const CLocation& loc) const {
 
 QueryOutcome Nearby(const CCatalogue& catalogue, const PlaceChoice& source, const ShowFilter& filter) {
   QueryOutcome outcome;
-  if (catalogue.m_nTotal == 0 || source.IsTyped()) return outcome;
+  // A picked index must name a loaded record; anything else lists nothing.
+  if (catalogue.m_nTotal == 0 || source.IsTyped() || source.m_nPicked >= catalogue.m_nTotal) {
+    return outcome;
+  }
   const CLocationView locations(catalogue);
   const LocIdx s = source.m_nPicked;
   const std::string& town = locations[s].m_szName;
@@ -48,6 +51,8 @@ QueryOutcome Within(const CCatalogue& catalogue, const PlaceChoice& source, doub
     }
     outcome.m_aTemp.push_back(MakeTypedLocation(kSourceCoordsName, source));
     s = static_cast<LocIdx>(catalogue.m_nTotal);
+  } else if (s >= catalogue.m_nTotal) {
+    return outcome;
   }
   const CLocationView locations(catalogue, outcome.m_aTemp);
   const CLocation& src = locations[s];
@@ -95,6 +100,7 @@ CResultTable ListLocations(const CCatalogue& catalogue, Listing kind) {
     CResultRow row;
     row.m_nIcon = IconIndex(loc);
     row.m_nItem = static_cast<int>(table.m_aRows.size());
+    row.m_nEntry = i;
     row.m_aText[kColLocation] = DescribeLocation(loc, Form::Description);
     row.m_aText[kColRestrictions] = loc.m_szRestrictions;
     row.m_aText[kColDescription] = loc.m_szDescription;

@@ -10,9 +10,11 @@
 namespace wayfind {
 namespace {
 
-CResultRow MakeRow(const CLocation& loc, int row, std::string dist, std::string heading,
-                   bool exitPrefix) {
+CResultRow MakeRow(const CLocation& loc, LocIdx entry, int row, std::string dist,
+                   std::string heading, bool exitPrefix) {
   CResultRow result;
+  result.m_nEntry = entry;
+  result.m_bExitRow = exitPrefix;
   result.m_nIcon = IconIndex(loc);
   result.m_nItem = row;
   result.m_aText[kColDist] = std::move(dist);
@@ -30,12 +32,12 @@ CResultRow AddResultRow(const CLocationView& locations, int row, LocIdx entry, L
   const CLocation& loc = locations[entry];
   const CLocation& ref = locations[reference];
   if (mode == RowMode::Leg) {
-    if (entry == reference) return MakeRow(loc, row, FormatDist(0.0), "", false);
+    if (entry == reference) return MakeRow(loc, entry, row, FormatDist(0.0), "", false);
     const bool fromExit = IsPortal(ref);
     const double distance = Distance(ref, loc, fromExit);
     std::string heading;
     if (distance > 0) heading = std::string(Heading(ref, loc, fromExit));
-    return MakeRow(loc, row, FormatDist(distance), std::move(heading), false);
+    return MakeRow(loc, entry, row, FormatDist(distance), std::move(heading), false);
   }
   const double distance = Distance(loc, ref, IsPortal(loc));
   std::string heading;
@@ -45,7 +47,7 @@ CResultRow AddResultRow(const CLocationView& locations, int row, LocIdx entry, L
     const MapPoint exit = ParsePoint(loc.m_szExitLat, loc.m_szExitLon);
     heading = std::string(CompassWord(exit.lon - from.lon, exit.lat - from.lat));
   }
-  return MakeRow(loc, row, FormatDist(distance), std::move(heading), true);
+  return MakeRow(loc, entry, row, FormatDist(distance), std::move(heading), true);
 }
 
 double DistanceKey(const CResultRow& row) { return CAtof(row.m_aText[kColDist]); }

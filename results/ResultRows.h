@@ -33,6 +33,8 @@ struct CResultRow {
   int m_nIcon = 0;
   int m_nItem = 0;
   std::array<std::string, kColumnCount> m_aText;
+  LocIdx m_nEntry = kNoLocation;  //!< the catalogue entry the row shows
+  bool m_bExitRow = false;        //!< the row stands for the entry's portal exit
 };
 
 //! A filled result list: its rows and which columns are shown. Listings

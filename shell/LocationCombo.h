@@ -1,25 +1,49 @@
 #pragma once
 //! The drop-down list of the main window. Location pickers draw each entry
-//! with its location icon (computed when the list is filled, so drawing never
-//! looks at the catalogue); every picker shows its current text in normal
-//! colours in a read-only box while it is disabled.
+//! with its location icon (the icon index is computed when the list is
+//! filled and stored with the entry, so drawing never looks at the
+//! catalogue); every picker shows its current text in normal colours in a
+//! read-only box laid over it while it is disabled.
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QPixmap>
-#include <span>
 #include <vector>
 
 #include "Labels.h"
 
 class QLineEdit;
-class QStandardItemModel;
 
 namespace wayfind::shell {
 
-//! Item data role holding an entry's catalogue index.
+//! Item data role holding an entry's catalogue index (kNoLocation for none).
 inline constexpr int kCatalogueIndexRole = Qt::UserRole + 1;
 //! Item data role holding an entry's icon index (0..15).
 inline constexpr int kIconIndexRole = Qt::UserRole + 2;
+
+struct PickerItem {
+  QString m_szText;  //!< the entry's text as shown
+  LocIdx m_nIndex = kNoLocation;
+  int m_nIcon = 0;
+};
+
+//! The entries of one picker, in the order given.
+class CPickerModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void SetItems(std::vector<PickerItem> items);
+  void SetIcons(const std::vector<QPixmap>* icons) { m_pIcons = icons; }
+  const PickerItem& Item(int row) const { return m_aItems[static_cast<std::size_t>(row)]; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::vector<PickerItem> m_aItems;
+  const std::vector<QPixmap>* m_pIcons = nullptr;
+};
 
 class CLocationCombo : public QComboBox {
   Q_OBJECT
@@ -27,17 +51,37 @@ class CLocationCombo : public QComboBox {
   explicit CLocationCombo(QWidget* parent = nullptr);
   ~CLocationCombo() override;
 
-  //! Location pickers: icons of `icons` drawn `iconSize` pixels square.
+  //! Location pickers: draw the icons of `icons` at `iconSize` pixels.
   void SetImageList(const std::vector<QPixmap>* icons, int iconSize);
-  //! Replaces all entries in one pass; `iconOf` gives each entry's icon.
-  void Fill(const PickerList& entries, std::span<const int> iconOfIndex);
+  //! Replaces all entries in one pass, in the order of `entries`; an
+  //! entry's icon is `iconOfIndex[entry's catalogue index]` (0 when out of range).
+  void Fill(const PickerList& entries, const std::vector<int>& iconOfIndex);
+  //! Replaces all entries by plain texts (the direction selectors).
+  void FillTexts(const QStringList& texts);
+  //! Selects line `row` (-1: none) as the program, not the user, does: no
+  //! change signal is sent; a disabled picker's box shows the new text.
+  void SetSelection(int row);
   //! Catalogue index of the selected entry, or kNoLocation.
   LocIdx SelectedIndex() const;
   //! The text the disabled box shows: the selected text, without its first
   //! and last character when it begins with «; empty when nothing is selected.
   QString DisplayText() const;
   //! The read-only box shown while disabled (null until first needed).
-  QLineEdit* DisabledEdit() const;
+  QLineEdit* DisabledEdit() const { return m_pDisabledEdit; }
+  int IconSize() const { return m_nIconSize; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void RefreshDisabledEdit();
+  void PlaceDisabledEdit();
+
+  CPickerModel* m_pModel;
+  const std::vector<QPixmap>* m_pImageList = nullptr;
+  int m_nIconSize = 0;
+  QLineEdit* m_pDisabledEdit = nullptr;
 };
 
 }  // namespace wayfind::shell

@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 #include <QPixmap>
+#include <QString>
+#include <array>
 #include <vector>
 
 #include "ResultRows.h"
@@ -19,6 +21,8 @@ class CResultModel : public QAbstractTableModel {
   //! Replaces every row and the shown columns.
   void SetTable(CResultTable table);
   void Clear();
+  //! Sorts the rows by distance or by description (the core's orders).
+  void SortRows(bool byDescription);
   const CResultTable& Table() const { return m_table; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +32,7 @@ class CResultModel : public QAbstractTableModel {
 
  private:
   CResultTable m_table;
+  std::vector<std::array<QString, kColumnCount>> m_aDisplay;  //!< decoded texts
   const std::vector<QPixmap>* m_pIcons = nullptr;
 };
 

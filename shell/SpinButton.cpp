@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace wayfind::shell {
 
@@ -27,8 +28,21 @@ CSpinButton::CSpinButton(QLineEdit* buddy, QWidget* parent)
 void CSpinButton::SetRange(long long lower, long long upper) {
   m_nLower = lower;
   m_nUpper = upper;
+  m_nPosition = std::clamp(m_nPosition, std::min(lower, upper), std::max(lower, upper));
 }
 
-void CSpinButton::Step(int) {}
+void CSpinButton::Step(int direction) {
+  long long position = m_nPosition;
+  bool ok = false;
+  const long long typed = m_pBuddy->text().toLongLong(&ok);
+  if (ok) position = typed;
+  position = std::clamp(position, std::min(m_nLower, m_nUpper), std::max(m_nLower, m_nUpper));
+  const long long next = std::clamp(position + direction, std::min(m_nLower, m_nUpper), std::max(m_nLower, m_nUpper));
+  m_nPosition = next;
+  const QString text = QString::number(next);
+  if (text == m_pBuddy->text()) return;
+  m_pBuddy->setText(text);
+  emit Stepped();
+}
 
 }  // namespace wayfind::shell

@@ -31,6 +31,7 @@ class CSpinButton : public QWidget {
   QToolButton* m_pDown;
   long long m_nLower = 0;
   long long m_nUpper = 100;
+  long long m_nPosition = 0;
 };
 
 }  // namespace wayfind::shell

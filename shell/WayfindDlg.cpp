@@ -1,66 +1,186 @@
 #include "WayfindDlg.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTableView>
 #include <QToolBar>
-#include <QVBoxLayout>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
+#include "CText.h"
 #include "Commands.h"
+#include "Geometry.h"
 #include "Icons.h"
 #include "LocationCombo.h"
+#include "MessageBox.h"
+#include "Queries.h"
 #include "ResultModel.h"
+#include "RouteDisplay.h"
 #include "SpinButton.h"
+#include "TextForms.h"
+
+#ifndef WAYFIND_DATA_DIR
+#define WAYFIND_DATA_DIR "/usr/local/share/wayfind"
+#endif
 
 namespace wayfind::shell {
+namespace {
+
+constexpr const char* kNumberMessage = "Please enter a number.";
+constexpr const char* kIntegerMessage = "Please enter an integer.";
+
+QString Shown(const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes)); }
+
+//! A whole decimal integer: optional sign, digits, nothing else, within 32 bits.
+bool ParseInteger(const std::string& text, int& value) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.front() == '+') return false;
+  int number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return false;
+  value = number;
+  return true;
+}
+
+//! Shows the wait cursor for the life of the object.
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void SetReadOnly(QLineEdit* edit, bool readOnly) {
+  if (edit->isReadOnly() == readOnly) return;
+  edit->setReadOnly(readOnly);
+  edit->style()->unpolish(edit);
+  edit->style()->polish(edit);
+}
+
+std::optional<int> Direction(const CLocationCombo* list) {
+  const int row = list->currentIndex();
+  return row < 0 ? std::nullopt : std::optional<int>(row);
+}
+
+}  // namespace
+
+//! One entry of the field exchange: a control and the member it shows.
+struct CWayfindDlg::Binding {
+  enum class Kind { Text, Integer, Real, Check, Radio };
+  Kind m_kind;
+  QWidget* m_pControl;
+  QWidget* m_pSecond = nullptr;  //!< the second radio button
+  std::string* m_pText = nullptr;
+  int* m_pInt = nullptr;
+  double* m_pReal = nullptr;
+};
+
+struct CWayfindDlg::PanelRefs {
+  PanelControls& c;
+  int& mode;
+  std::string& lat;
+  std::string& lon;
+  std::string& exitLat;
+  std::string& exitLon;
+  std::string& restrictions;
+  std::string& town;
+  std::string& description;
+  bool source;
+};
 
 CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("dialog102");
   setWindowTitle("Veldmoor");
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // Read-only fields look different from the ones that can be typed into.
+  setStyleSheet("QLineEdit[readOnly=\"true\"] { background: palette(window); }");
   m_resultModel = new CResultModel(this);
   CreateToolBar();
   CreateControls();
+  CreateBindings();
+  ConnectControls();
   ConnectSearchJob();
+  UpdateData(false);
 }
 
 CWayfindDlg::~CWayfindDlg() = default;
 
-void CWayfindDlg::CreateToolBar() {
-  m_wndToolBar = new QToolBar(this);
-  m_wndToolBar->setObjectName("toolbar59392");
-  m_wndToolBar->setIconSize(QSize(32, 32));
-  for (const int id : kToolbarSlots) {
-    if (id == kSeparator) {
-      m_wndToolBar->addSeparator();
-      continue;
-    }
-    const QString shortName = QString::fromUtf8(ToolTipText(id));
-    QAction* action = m_wndToolBar->addAction(CommandIcon(id), shortName);
-    action->setObjectName(QString("action%1").arg(id));
-    action->setToolTip(shortName);
-    m_actions[id] = action;
-  }
-  Action(kCmdToggleLink)->setCheckable(true);
-
-  connect(Action(kCmdFindRoutes), &QAction::triggered, this, &CWayfindDlg::OnFindRoutes);
-  connect(Action(kCmdNearby), &QAction::triggered, this, &CWayfindDlg::OnNearby);
-  connect(Action(kCmdWithin), &QAction::triggered, this, &CWayfindDlg::OnWithin);
-  connect(Action(kCmdListTowns), &QAction::triggered, this, &CWayfindDlg::OnListTowns);
-  connect(Action(kCmdListOutposts), &QAction::triggered, this, &CWayfindDlg::OnListOutposts);
-  connect(Action(kCmdListMeetingHalls), &QAction::triggered, this, &CWayfindDlg::OnListMeetingHalls);
-  connect(Action(kCmdListLifestones), &QAction::triggered, this, &CWayfindDlg::OnListLifestones);
-  connect(Action(kCmdListPortals), &QAction::triggered, this, &CWayfindDlg::OnListPortals);
-  connect(Action(kCmdToggleLink), &QAction::triggered, this, &CWayfindDlg::OnToggleLink);
-  connect(Action(kCmdCopy), &QAction::triggered, this, &CWayfindDlg::OnCopy);
-  connect(Action(kCmdPrint), &QAction::triggered, this, &CWayfindDlg::OnPrint);
-  connect(Action(kCmdExit), &QAction::triggered, this, &CWayfindDlg::OnExit);
-  connect(Action(kCmdAbout), &QAction::triggered, this, &CWayfindDlg::OnAbout);
+void CWayfindDlg::CreateBindings() {
+  using K = Binding::Kind;
+  const auto text = [](QLineEdit* e, std::string& m) { return Binding{K::Text, e, nullptr, &m}; };
+  const auto integer = [](QLineEdit* e, int& m) { return Binding{K::Integer, e, nullptr, nullptr, &m}; };
+  const auto check = [](QCheckBox* b, int& m) { return Binding{K::Check, b, nullptr, nullptr, &m}; };
+  m_aBindings = {
+      text(m_src.m_pDescription, m_szSrcDescription),
+      text(m_dst.m_pDescription, m_szDstDescription),
+      Binding{K::Radio, m_src.m_pLocationMode, m_src.m_pCoordinatesMode, nullptr, &m_nSrcMode},
+      Binding{K::Radio, m_dst.m_pLocationMode, m_dst.m_pCoordinatesMode, nullptr, &m_nDstMode},
+      text(m_dst.m_pRestrictions, m_szDstRestrictions),
+      text(m_dst.m_pTown, m_szDstTown),
+      text(m_src.m_pRestrictions, m_szSrcRestrictions),
+      text(m_src.m_pTown, m_szSrcTown),
+      text(m_dst.m_pExitLat, m_szDstExitLat),
+      text(m_dst.m_pExitLon, m_szDstExitLon),
+      text(m_dst.m_pLat, m_szDstLat),
+      text(m_dst.m_pLon, m_szDstLon),
+      text(m_src.m_pExitLat, m_szSrcExitLat),
+      text(m_src.m_pExitLon, m_szSrcExitLon),
+      text(m_src.m_pLat, m_szSrcLat),
+      text(m_src.m_pLon, m_szSrcLon),
+      integer(m_pTotal, m_nTotal),
+      integer(m_pPortals, m_nPortals),
+      integer(m_pTowns, m_nTowns),
+      text(m_pOrigDistance, m_szOrigDistance),
+      text(m_pRouteDistance, m_szRouteDistance),
+      text(m_pSavings, m_szSavings),
+      integer(m_pRouteCount, m_nRouteCount),
+      integer(m_pRouteNumber, m_nRouteNumber),
+      Binding{K::Real, m_pCutOff, nullptr, nullptr, nullptr, &m_dfCutOff},
+      check(m_pUseTowns, m_bUseTowns),
+      check(m_pShowLifestones, m_bShowLifestones),
+      check(m_pShowPortals, m_bShowPortals),
+      check(m_pShowRest, m_bShowRest),
+      check(m_pShowTowns, m_bShowTowns),
+      text(m_pDistFromSource, m_szDistFromSource),
+      check(m_pQuickSearch, m_bQuickSearch),
+      text(m_pHeading, m_szHeading),
+      check(m_pUseTiedLifestone, m_bUseTiedLifestone),
+      check(m_pUseTiedPortal, m_bUseTiedPortal),
+      check(m_pShowPortalExits, m_bShowPortalExits),
+  };
 }
 
-void CWayfindDlg::CreateControls() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_wndToolBar);
-  layout->addStretch();
+void CWayfindDlg::ConnectControls() {
+  // Only changes the user makes reach the handlers: the program's own
+  // pushes to the screen never re-enter them.
+  connect(m_src.m_pLocationMode, &QRadioButton::clicked, this, &CWayfindDlg::OnSourceMode);
+  connect(m_src.m_pCoordinatesMode, &QRadioButton::clicked, this, &CWayfindDlg::OnSourceMode);
+  connect(m_dst.m_pLocationMode, &QRadioButton::clicked, this, &CWayfindDlg::OnDestMode);
+  connect(m_dst.m_pCoordinatesMode, &QRadioButton::clicked, this, &CWayfindDlg::OnDestMode);
+  connect(m_src.m_pPicker, &QComboBox::activated, this, &CWayfindDlg::OnSourcePicked);
+  connect(m_dst.m_pPicker, &QComboBox::activated, this, &CWayfindDlg::OnDestPicked);
+  for (QLineEdit* edit : {m_src.m_pLat, m_src.m_pLon, m_dst.m_pLat, m_dst.m_pLon})
+    connect(edit, &QLineEdit::textEdited, this, &CWayfindDlg::OnCoordinateEdited);
+  for (CLocationCombo* list : {m_src.m_pLatDir, m_src.m_pLonDir, m_dst.m_pLatDir, m_dst.m_pLonDir})
+    connect(list, &QComboBox::activated, this, &CWayfindDlg::OnDirectionChanged);
+  connect(m_pTiedLifestone, &QComboBox::activated, this, &CWayfindDlg::OnTiedLifestonePicked);
+  connect(m_pTiedPortal, &QComboBox::activated, this, &CWayfindDlg::OnTiedPortalPicked);
+  connect(m_pRouteNumber, &QLineEdit::textEdited, this, &CWayfindDlg::OnRouteNumberChanged);
+  connect(m_pRouteSpin, &CSpinButton::Stepped, this, &CWayfindDlg::OnRouteNumberChanged);
 }
 
 QAction* CWayfindDlg::Action(int commandId) const {
@@ -68,9 +188,189 @@ QAction* CWayfindDlg::Action(int commandId) const {
   return it == m_actions.end() ? nullptr : it->second;
 }
 
-void CWayfindDlg::OnInitDialog() { m_bInitialized = true; }
+// ---------------------------------------------------------------------------
+// Field exchange
 
-bool CWayfindDlg::UpdateData(bool) { return true; }
+bool CWayfindDlg::UpdateData(bool saveAndValidate) {
+  using K = Binding::Kind;
+  for (const Binding& b : m_aBindings) {
+    auto* edit = qobject_cast<QLineEdit*>(b.m_pControl);
+    if (!saveAndValidate) {
+      switch (b.m_kind) {
+        case K::Text:
+          edit->setText(Shown(*b.m_pText));
+          // A long text that cannot be typed into is shown from its start.
+          if (edit->isReadOnly()) edit->setCursorPosition(0);
+          break;
+        case K::Integer: edit->setText(QString::fromStdString(CFormat("%d", *b.m_pInt))); break;
+        case K::Real: edit->setText(QString::fromStdString(CFormat("%.15g", *b.m_pReal))); break;
+        case K::Check: static_cast<QCheckBox*>(b.m_pControl)->setChecked(*b.m_pInt != 0); break;
+        case K::Radio:
+          static_cast<QRadioButton*>(b.m_pControl)->setChecked(*b.m_pInt == 0);
+          static_cast<QRadioButton*>(b.m_pSecond)->setChecked(*b.m_pInt == 1);
+          break;
+      }
+      continue;
+    }
+    switch (b.m_kind) {
+      case K::Text:
+        // The member keeps its own bytes while the field shows them unchanged.
+        if (edit->text() != Shown(*b.m_pText)) *b.m_pText = edit->text().toStdString();
+        break;
+      case K::Integer:
+        if (!ParseInteger(edit->text().toStdString(), *b.m_pInt)) {
+          ShowMessage(this, kIntegerMessage);
+          edit->setFocus();
+          edit->selectAll();
+          return false;
+        }
+        break;
+      case K::Real:
+        if (!CStrtodWhole(edit->text().toStdString(), *b.m_pReal)) {
+          ShowMessage(this, kNumberMessage);
+          edit->setFocus();
+          edit->selectAll();
+          return false;
+        }
+        break;
+      case K::Check: *b.m_pInt = static_cast<QCheckBox*>(b.m_pControl)->isChecked() ? 1 : 0; break;
+      case K::Radio:
+        *b.m_pInt = static_cast<QRadioButton*>(b.m_pControl)->isChecked()   ? 0
+                    : static_cast<QRadioButton*>(b.m_pSecond)->isChecked() ? 1
+                                                                           : -1;
+        break;
+    }
+  }
+  return true;
+}
+
+StoredSettings CWayfindDlg::SettingsValues() const {
+  StoredSettings s;
+  s.m_bMapLinked = m_bMapLinked;
+  s.m_bShowLifestones = m_bShowLifestones;
+  s.m_bShowPortals = m_bShowPortals;
+  s.m_bShowRest = m_bShowRest;
+  s.m_bShowTowns = m_bShowTowns;
+  s.m_bShowPortalExits = m_bShowPortalExits;
+  s.m_bQuickSearch = m_bQuickSearch;
+  s.m_bUseTowns = m_bUseTowns;
+  s.m_bUseTiedLifestone = m_bUseTiedLifestone;
+  s.m_bUseTiedPortal = m_bUseTiedPortal;
+  s.m_dfCutOff = m_dfCutOff;
+  s.m_szTiedLifestone = m_szTiedLifestone;
+  s.m_szTiedPortal = m_szTiedPortal;
+  return s;
+}
+
+void CWayfindDlg::ApplySettingsValues(const StoredSettings& s) {
+  m_bMapLinked = s.m_bMapLinked;
+  m_bShowLifestones = s.m_bShowLifestones;
+  m_bShowPortals = s.m_bShowPortals;
+  m_bShowRest = s.m_bShowRest;
+  m_bShowTowns = s.m_bShowTowns;
+  m_bShowPortalExits = s.m_bShowPortalExits;
+  m_bQuickSearch = s.m_bQuickSearch;
+  m_bUseTowns = s.m_bUseTowns;
+  m_bUseTiedLifestone = s.m_bUseTiedLifestone;
+  m_bUseTiedPortal = s.m_bUseTiedPortal;
+  m_dfCutOff = s.m_dfCutOff;
+  m_szTiedLifestone = s.m_szTiedLifestone;
+  m_szTiedPortal = s.m_szTiedPortal;
+  UpdateData(false);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void CWayfindDlg::OnInitDialog() {
+  // The window manager owns the system menu and the minimised look; the
+  // window gives it the icon.
+  setWindowIcon(AppIcon());
+  {
+    const QSignalBlocker block(Action(kCmdToggleLink));
+    Action(kCmdToggleLink)->setChecked(m_bMapLinked != 0);
+  }
+  LoadLocationsFile();
+  m_resultModel->SetIcons(&LocationIcons(16));
+  for (CLocationCombo* picker : {m_src.m_pPicker, m_dst.m_pPicker, m_pTiedLifestone, m_pTiedPortal})
+    picker->SetImageList(&LocationIcons(16), 16);
+  m_pickers = PrepareCatalogue(m_catalogue);
+  FillPickers();
+  m_pRouteSpin->SetRange(0, 1);
+  m_pCutOffSpin->SetRange(0, 1000);
+  m_nTotal = static_cast<int>(m_catalogue.m_aLocations.size());
+  m_nTowns = static_cast<int>(m_catalogue.TownCount());
+  m_nPortals = static_cast<int>(m_catalogue.PortalCount());
+  UpdateData(false);
+  UpdateSourceGroup(true);
+  OnSourcePicked();
+  UpdateDestGroup(true);
+  OnDestPicked();
+  ApplyTiedText(m_pTiedLifestone, m_pickers.m_tiedLifestone, m_szTiedLifestone);
+  OnTiedLifestonePicked();
+  ApplyTiedText(m_pTiedPortal, m_pickers.m_tiedPortal, m_szTiedPortal);
+  OnTiedPortalPicked();
+  AutoSizeColumns();
+  m_bInitialized = true;
+  if (!m_szStartupMessage.empty()) ShowMessage(this, m_szStartupMessage);
+}
+
+void CWayfindDlg::LoadLocationsFile() {
+  std::vector<std::string> candidates;
+  std::vector<std::string> folders;
+  if (!m_szLocationsFile.empty()) {
+    candidates.push_back(m_szLocationsFile);
+  } else {
+    candidates.push_back(kLocationsFileName);
+    folders.push_back(QDir::currentPath().toStdString());
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataHome.isEmpty()) {
+      folders.push_back((dataHome + "/Quillfen/Wayfind").toStdString());
+      candidates.push_back(folders.back() + "/" + kLocationsFileName);
+    }
+    folders.push_back(WAYFIND_DATA_DIR);
+    candidates.push_back(folders.back() + "/" + kLocationsFileName);
+  }
+  std::string reason;
+  for (const std::string& path : candidates) {
+    const LoadReport report = m_catalogue.LoadLocations(path);
+    if (!report.m_bOpened) {
+      reason = report.m_szError;
+      continue;
+    }
+    if (report.m_bReadError)
+      m_szStartupMessage = "Reading " + path + " stopped early (" + report.m_szError +
+                           "); only the locations read before that are shown.";
+    else if (m_catalogue.m_nTotal == 0)
+      m_szStartupMessage = path + " holds no locations.";
+    return;
+  }
+  if (m_szLocationsFile.empty()) {
+    std::string tried;
+    for (const std::string& folder : folders) tried += (tried.empty() ? "" : ", ") + folder;
+    m_szStartupMessage = std::string(kLocationsFileName) + " could not be opened (" + reason +
+                         "). Folders tried: " + tried + ".";
+  } else {
+    m_szStartupMessage = m_szLocationsFile + " could not be opened (" + reason + ").";
+  }
+}
+
+void CWayfindDlg::FillPickers() {
+  m_aIconOf.resize(m_catalogue.m_aLocations.size());
+  for (std::size_t i = 0; i < m_aIconOf.size(); ++i) m_aIconOf[i] = IconIndex(m_catalogue.m_aLocations[i]);
+  m_src.m_pPicker->Fill(m_pickers.m_source, m_aIconOf);
+  m_dst.m_pPicker->Fill(m_pickers.m_destination, m_aIconOf);
+  m_pTiedLifestone->Fill(m_pickers.m_tiedLifestone, m_aIconOf);
+  m_pTiedPortal->Fill(m_pickers.m_tiedPortal, m_aIconOf);
+}
+
+void CWayfindDlg::ApplyTiedText(CLocationCombo* picker, const PickerList& entries, const std::string& text) {
+  if (entries.Empty()) return;
+  picker->SetSelection(static_cast<int>(entries.FindNoCase(text).value_or(0)));
+}
+
+// ---------------------------------------------------------------------------
+// Closing
 
 bool CWayfindDlg::CanExit() {
   if (m_pAutoProxy != nullptr) {
@@ -79,36 +379,6 @@ bool CWayfindDlg::CanExit() {
   }
   return true;
 }
-
-StoredSettings CWayfindDlg::SettingsValues() const { return {}; }
-void CWayfindDlg::ApplySettingsValues(const StoredSettings&) {}
-
-void CWayfindDlg::ResetResults() {}
-void CWayfindDlg::AutoSizeColumns() {}
-void CWayfindDlg::SortResults(bool) {}
-void CWayfindDlg::ShowRoute(long long) { ExportRowsIfLinked(); }
-void CWayfindDlg::OnSearchEnded(SearchResult) {}
-SearchRequest CWayfindDlg::MakeSearchRequest() const { return {}; }
-
-void CWayfindDlg::OnNearby() {}
-void CWayfindDlg::OnWithin() {}
-void CWayfindDlg::OnListTowns() {}
-void CWayfindDlg::OnListOutposts() {}
-void CWayfindDlg::OnListMeetingHalls() {}
-void CWayfindDlg::OnListLifestones() {}
-void CWayfindDlg::OnListPortals() {}
-void CWayfindDlg::OnExit() { CloseWindow(); }
-void CWayfindDlg::OnAbout() {}
-
-void CWayfindDlg::OnSourceMode() {}
-void CWayfindDlg::OnDestMode() {}
-void CWayfindDlg::OnSourcePicked() {}
-void CWayfindDlg::OnDestPicked() {}
-void CWayfindDlg::OnCoordinateEdited() {}
-void CWayfindDlg::OnDirectionChanged() {}
-void CWayfindDlg::OnTiedLifestonePicked() {}
-void CWayfindDlg::OnTiedPortalPicked() {}
-void CWayfindDlg::OnRouteNumberChanged() {}
 
 void CWayfindDlg::CloseWindow() {
   if (DeferCloseWhileSearching(PendingClose::Close)) return;
@@ -122,7 +392,310 @@ void CWayfindDlg::closeEvent(QCloseEvent* event) {
   CloseWindow();
 }
 
+void CWayfindDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter closes the window like Escape: the window has no default button.
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      accept();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void CWayfindDlg::accept() { CloseWindow(); }
 void CWayfindDlg::reject() { CloseWindow(); }
+
+void CWayfindDlg::OnExit() { CloseWindow(); }
+
+// ---------------------------------------------------------------------------
+// Result list and route selector
+
+void CWayfindDlg::ResetResults() {
+  m_search = SearchResult{};
+  m_szOrigDistance.clear();
+  m_szRouteDistance.clear();
+  m_szSavings.clear();
+  m_nRouteCount = 0;
+  m_nRouteNumber = 0;
+  m_resultModel->Clear();
+}
+
+void CWayfindDlg::AutoSizeColumns() {
+  for (int c = 0; c < kColumnCount; ++c) {
+    m_pResults->setColumnHidden(c, false);
+    m_pResults->resizeColumnToContents(c);
+  }
+}
+
+int CWayfindDlg::ColumnWidth(int column) const {
+  return m_pResults->isColumnHidden(column) ? 0 : m_pResults->columnWidth(column);
+}
+
+void CWayfindDlg::SortResults(bool byDescription) { m_resultModel->SortRows(byDescription); }
+
+void CWayfindDlg::ShowRoute(long long element) {
+  const CRouteList& routes = m_search.m_aRoutes;
+  if (element < 0 || element >= static_cast<long long>(routes.size())) return;
+  const auto e = static_cast<std::size_t>(element);
+  RouteDisplay display = wayfind::ShowRoute(CLocationView(m_catalogue, m_search.m_aTemp), routes.Stops(e),
+                                            routes.Distance(e), m_search.m_dfOrigDistance);
+  m_szOrigDistance = display.m_szOrigDistance;
+  m_szRouteDistance = display.m_szRouteDistance;
+  m_szSavings = display.m_szSavings;
+  m_resultModel->SetTable(std::move(display.m_table));
+  AutoSizeColumns();
+  UpdateData(false);
+  if (m_bMapLinked != 0) ExportRoute();
+}
+
+void CWayfindDlg::OnRouteNumberChanged() {
+  if (!m_bInitialized) return;
+  // An emptied field means no route is chosen yet.
+  if (m_pRouteNumber->text().isEmpty()) return;
+  if (!UpdateData(true)) return;
+  ShowRoute(static_cast<long long>(m_nRouteCount) - m_nRouteNumber);
+}
+
+void CWayfindDlg::OnSearchEnded(SearchResult result) {
+  m_search = std::move(result);
+  const auto count = static_cast<long long>(m_search.m_aRoutes.size());
+  m_nRouteCount = static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
+  m_pRouteSpin->SetRange(1, m_nRouteCount);
+  m_nRouteNumber = 1;
+  UpdateData(false);
+  ShowRoute(count - 1);
+}
+
+void CWayfindDlg::ShowQueryTable(CResultTable table) {
+  m_resultModel->SetTable(std::move(table));
+  AutoSizeColumns();
+  const CResultTable& shown = m_resultModel->Table();
+  for (int c = 0; c < kColumnCount; ++c)
+    if (!shown.m_abShown[static_cast<std::size_t>(c)]) m_pResults->setColumnHidden(c, true);
+  if (!shown.m_abShown[kColDist]) m_pResults->resizeColumnToContents(kColDescription);
+  m_nRouteCount = 1;
+  m_pRouteSpin->SetRange(1, 1);
+  m_nRouteNumber = 1;
+  UpdateData(false);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+PlaceChoice CWayfindDlg::SourceChoice() const {
+  if (const LocIdx picked = m_src.m_pPicker->SelectedIndex(); picked != kNoLocation)
+    return PlaceChoice::Picked(picked);
+  PlaceChoice choice;
+  choice.m_szLat = m_szSrcLat;
+  choice.m_szLon = m_szSrcLon;
+  choice.m_nLatDir = Direction(m_src.m_pLatDir);
+  choice.m_nLonDir = Direction(m_src.m_pLonDir);
+  return choice;
+}
+
+PlaceChoice CWayfindDlg::DestChoice() const {
+  if (const LocIdx picked = m_dst.m_pPicker->SelectedIndex(); picked != kNoLocation)
+    return PlaceChoice::Picked(picked);
+  PlaceChoice choice;
+  choice.m_szLat = m_szDstLat;
+  choice.m_szLon = m_szDstLon;
+  choice.m_nLatDir = Direction(m_dst.m_pLatDir);
+  choice.m_nLonDir = Direction(m_dst.m_pLonDir);
+  return choice;
+}
+
+SearchRequest CWayfindDlg::MakeSearchRequest() const {
+  SearchRequest request;
+  request.m_source = SourceChoice();
+  request.m_destination = DestChoice();
+  request.m_nTiedLifestone = m_pTiedLifestone->SelectedIndex();
+  request.m_nTiedPortal = m_pTiedPortal->SelectedIndex();
+  request.m_options.m_bUseTowns = m_bUseTowns != 0;
+  request.m_options.m_bQuickSearch = m_bQuickSearch != 0;
+  request.m_options.m_bUseTiedLifestone = m_bUseTiedLifestone != 0;
+  request.m_options.m_bUseTiedPortal = m_bUseTiedPortal != 0;
+  request.m_options.m_dfCutOff = m_dfCutOff;
+  return request;
+}
+
+void CWayfindDlg::OnNearby() {
+  const WaitCursor wait;
+  UpdateData(true);
+  ResetResults();
+  if (m_catalogue.m_nTotal == 0) return;
+  ShowFilter filter{m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
+                    m_bShowPortalExits != 0};
+  QueryOutcome outcome = Nearby(m_catalogue, SourceChoice(), filter);
+  if (outcome.m_szMessage) {
+    ShowMessage(this, *outcome.m_szMessage);
+    return;
+  }
+  m_search.m_aTemp = std::move(outcome.m_aTemp);
+  ShowQueryTable(std::move(outcome.m_table));
+}
+
+void CWayfindDlg::OnWithin() {
+  const WaitCursor wait;
+  UpdateData(true);
+  ResetResults();
+  if (m_catalogue.m_nTotal == 0) return;
+  ShowFilter filter{m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
+                    m_bShowPortalExits != 0};
+  QueryOutcome outcome = Within(m_catalogue, SourceChoice(), m_dfCutOff, filter);
+  if (outcome.m_szMessage) {
+    ShowMessage(this, *outcome.m_szMessage);
+    return;
+  }
+  m_search.m_aTemp = std::move(outcome.m_aTemp);
+  ShowQueryTable(std::move(outcome.m_table));
+}
+
+void CWayfindDlg::RunListing(int kind) {
+  const WaitCursor wait;
+  UpdateData(true);
+  ResetResults();
+  if (m_catalogue.m_nTotal == 0) return;
+  ShowQueryTable(ListLocations(m_catalogue, static_cast<Listing>(kind)));
+}
+
+void CWayfindDlg::OnListTowns() { RunListing(static_cast<int>(Listing::Towns)); }
+void CWayfindDlg::OnListOutposts() { RunListing(static_cast<int>(Listing::Outposts)); }
+void CWayfindDlg::OnListMeetingHalls() { RunListing(static_cast<int>(Listing::MeetingHalls)); }
+void CWayfindDlg::OnListLifestones() { RunListing(static_cast<int>(Listing::Lifestones)); }
+void CWayfindDlg::OnListPortals() { RunListing(static_cast<int>(Listing::Portals)); }
+
+void CWayfindDlg::OnAbout() {}
+
+// ---------------------------------------------------------------------------
+// Source and destination panel
+
+CWayfindDlg::PanelRefs CWayfindDlg::SourceRefs() {
+  return {m_src,         m_nSrcMode,          m_szSrcLat,  m_szSrcLon,         m_szSrcExitLat,
+          m_szSrcExitLon, m_szSrcRestrictions, m_szSrcTown, m_szSrcDescription, true};
+}
+
+CWayfindDlg::PanelRefs CWayfindDlg::DestRefs() {
+  return {m_dst,         m_nDstMode,          m_szDstLat,  m_szDstLon,         m_szDstExitLat,
+          m_szDstExitLon, m_szDstRestrictions, m_szDstTown, m_szDstDescription, false};
+}
+
+void CWayfindDlg::UpdateGroup(const PanelRefs& p, bool resetPicker) {
+  UpdateData(true);
+  const bool coordinates = p.mode != 0;
+  SetReadOnly(p.c.m_pLat, !coordinates);
+  SetReadOnly(p.c.m_pLon, !coordinates);
+  p.c.m_pLatDir->setEnabled(coordinates);
+  p.c.m_pLonDir->setEnabled(coordinates);
+  SetReadOnly(p.c.m_pExitLat, true);
+  SetReadOnly(p.c.m_pExitLon, true);
+  p.c.m_pExitLatDir->setEnabled(false);
+  p.c.m_pExitLonDir->setEnabled(false);
+  p.c.m_pPicker->setEnabled(!coordinates);
+  if (p.source) Action(kCmdNearby)->setEnabled(!coordinates);
+  for (std::string* member : {&p.restrictions, &p.town, &p.description, &p.exitLat, &p.exitLon, &p.lat, &p.lon})
+    member->clear();
+  for (CLocationCombo* list : {p.c.m_pLonDir, p.c.m_pLatDir, p.c.m_pExitLonDir, p.c.m_pExitLatDir})
+    list->SetSelection(-1);
+  if (resetPicker) p.c.m_pPicker->SetSelection(!coordinates && p.c.m_pPicker->count() > 0 ? 0 : -1);
+  UpdateData(false);
+}
+
+void CWayfindDlg::UpdateSourceGroup(bool resetPicker) { UpdateGroup(SourceRefs(), resetPicker); }
+void CWayfindDlg::UpdateDestGroup(bool resetPicker) { UpdateGroup(DestRefs(), resetPicker); }
+
+void CWayfindDlg::OnPicked(const PanelRefs& p) {
+  UpdateGroup(p, false);
+  const LocIdx picked = p.c.m_pPicker->SelectedIndex();
+  if (picked == kNoLocation || picked >= m_catalogue.m_aLocations.size()) return;
+  const CLocation& entry = m_catalogue.m_aLocations[picked];
+  p.description = entry.m_szDescription;
+  p.restrictions = entry.m_szRestrictions;
+  p.town = entry.m_szNearestTown;
+  if (p.source) Action(kCmdNearby)->setEnabled(IsTown(entry));
+  ShowCoordinate(entry.m_szLat, true, p.c.m_pLatDir, p.lat);
+  ShowCoordinate(entry.m_szLon, false, p.c.m_pLonDir, p.lon);
+  ShowCoordinate(entry.m_szExitLat, true, p.c.m_pExitLatDir, p.exitLat);
+  ShowCoordinate(entry.m_szExitLon, false, p.c.m_pExitLonDir, p.exitLon);
+  UpdateSourceDistance();
+  UpdateData(false);
+}
+
+void CWayfindDlg::OnSourceMode() {
+  UpdateSourceGroup(true);
+  OnSourcePicked();
+}
+
+void CWayfindDlg::OnDestMode() {
+  UpdateDestGroup(true);
+  OnDestPicked();
+}
+
+void CWayfindDlg::OnSourcePicked() { OnPicked(SourceRefs()); }
+void CWayfindDlg::OnDestPicked() { OnPicked(DestRefs()); }
+
+void CWayfindDlg::ShowCoordinate(const std::string& text, bool northSouth, CLocationCombo* list,
+                                 std::string& member) {
+  if (text.empty()) return;
+  const std::string number = FormatDist(CAtof(std::string_view(text).substr(0, text.size() - 1)));
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+  int row = -1;
+  if (letter == (northSouth ? 'N' : 'E')) row = 0;
+  if (letter == (northSouth ? 'S' : 'W')) row = 1;
+  list->SetSelection(row);
+  member = row >= 0 ? number : std::string();
+}
+
+void CWayfindDlg::OnCoordinateEdited() {
+  const std::pair<QLineEdit*, std::string*> fields[] = {
+      {m_src.m_pLat, &m_szSrcLat}, {m_src.m_pLon, &m_szSrcLon}, {m_dst.m_pLat, &m_szDstLat}, {m_dst.m_pLon, &m_szDstLon}};
+  for (const auto& [edit, member] : fields)
+    if (sender() == nullptr || sender() == edit) *member = edit->text().toStdString();
+  UpdateSourceDistance();
+}
+
+void CWayfindDlg::OnDirectionChanged() { UpdateSourceDistance(); }
+
+void CWayfindDlg::UpdateSourceDistance() {
+  const auto typedPoint = [](const std::string& lat, const CLocationCombo* latDir, const std::string& lon,
+                             const CLocationCombo* lonDir) -> std::optional<MapPoint> {
+    const auto ns = Direction(latDir);
+    const auto ew = Direction(lonDir);
+    if (!ns || !ew) return std::nullopt;
+    return ParsePoint(FormatCoord(lat, *ns, Axis::NorthSouth), FormatCoord(lon, *ew, Axis::EastWest));
+  };
+  const auto& locations = m_catalogue.m_aLocations;
+  const LocIdx source = m_src.m_pPicker->SelectedIndex();
+  const LocIdx dest = m_dst.m_pPicker->SelectedIndex();
+  std::optional<MapPoint> from;
+  if (source != kNoLocation && source < locations.size())
+    from = DeparturePoint(locations[source]);
+  else
+    from = typedPoint(m_szSrcLat, m_src.m_pLatDir, m_szSrcLon, m_src.m_pLonDir);
+  if (!from) return;
+  std::optional<MapPoint> to;
+  if (dest != kNoLocation && dest < locations.size())
+    to = OwnPoint(locations[dest]);
+  else
+    to = typedPoint(m_szDstLat, m_dst.m_pLatDir, m_szDstLon, m_dst.m_pLonDir);
+  if (!to) return;
+  m_szDistFromSource = FormatDist(PointDistance(*from, *to));
+  const double dx = to->lon - from->lon;
+  const double dy = to->lat - from->lat;
+  // No word for a difference that is not a number.
+  const bool samePlace = source != kNoLocation && source == dest;
+  m_szHeading = samePlace || std::isnan(dx) || std::isnan(dy) ? std::string() : std::string(CompassWord(dx, dy));
+  m_pDistFromSource->setText(Shown(m_szDistFromSource));
+  m_pHeading->setText(Shown(m_szHeading));
+}
+
+void CWayfindDlg::OnTiedPicked(CLocationCombo* picker, const PickerList& entries, std::string& member) {
+  const int row = picker->currentIndex();
+  if (row < 0 || static_cast<std::size_t>(row) >= entries.Size()) return;
+  member = entries.Entries()[static_cast<std::size_t>(row)].m_szText;
+}
+
+void CWayfindDlg::OnTiedLifestonePicked() { OnTiedPicked(m_pTiedLifestone, m_pickers.m_tiedLifestone, m_szTiedLifestone); }
+void CWayfindDlg::OnTiedPortalPicked() { OnTiedPicked(m_pTiedPortal, m_pickers.m_tiedPortal, m_szTiedPortal); }
 
 }  // namespace wayfind::shell

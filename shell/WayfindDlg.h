@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -102,11 +103,18 @@ class CWayfindDlg : public QDialog {
   void SortResults(bool byDescription);
   //! Shows route element `element` of m_search (nothing for an element out of range).
   void ShowRoute(long long element);
+  //! Width of a result column in pixels; 0 while it is hidden.
+  int ColumnWidth(int column) const;
   //! The end of a search: installs `result`, sets the route selector to 1 of
   //! m and shows route 1.
   void OnSearchEnded(SearchResult result);
   //! The request Find Routes hands to the search, from the members.
   SearchRequest MakeSearchRequest() const;
+  //! The source or destination as chosen in its panel.
+  PlaceChoice SourceChoice() const;
+  PlaceChoice DestChoice() const;
+  //! The messages of start-up about the locations file (empty when none).
+  const std::string& StartupMessage() const { return m_szStartupMessage; }
 
   //! The search Find Routes runs (FindRoutes; a stand-in under test).
   void SetSearchFunction(SearchFunction search) { m_searchFunction = std::move(search); }
@@ -115,10 +123,9 @@ class CWayfindDlg : public QDialog {
   //! SIGTERM or the end of the session: stops a running job, pulls the
   //! screen into the members and ends the window whatever holds it.
   void OnTerminate();
-  //! With the link on, the rows on the clipboard in the map-viewer form.
-  void ExportRowsIfLinked();
 
   const CCatalogue& Catalogue() const { return m_catalogue; }
+  const PickerSet& Pickers() const { return m_pickers; }
   const SearchResult& Search() const { return m_search; }
   CResultModel* ResultModel() const { return m_resultModel; }
 
@@ -161,7 +168,7 @@ class CWayfindDlg : public QDialog {
   std::string m_szSrcExitLat, m_szSrcExitLon, m_szSrcLat, m_szSrcLon;
   int m_nTotal = 0, m_nPortals = 0, m_nTowns = 0;
   std::string m_szOrigDistance, m_szRouteDistance, m_szSavings;
-  long long m_nRouteCount = 1, m_nRouteNumber = 1;
+  int m_nRouteCount = 1, m_nRouteNumber = 1;
   double m_dfCutOff = 30.0;
   int m_bUseTowns = 0, m_bShowLifestones = 1, m_bShowPortals = 1, m_bShowRest = 1, m_bShowTowns = 1;
   std::string m_szDistFromSource;
@@ -174,21 +181,47 @@ class CWayfindDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void accept() override;
   void reject() override;
 
  private:
+  struct PanelRefs;
+  struct Binding;
+
   void CreateControls();
   void CreateToolBar();
+  void CreateBindings();
+  void ConnectControls();
   void CloseWindow();
   void ConnectSearchJob();
   void OnSearchJobEnded();
   //! A close asked for while a job runs stops the job and waits for its end.
   enum class PendingClose { None, Close, Terminate };
   bool DeferCloseWhileSearching(PendingClose kind);
+  void LoadLocationsFile();
+  void FillPickers();
+  void ApplyTiedText(CLocationCombo* picker, const PickerList& entries, const std::string& text);
+
+  PanelRefs SourceRefs();
+  PanelRefs DestRefs();
+  void UpdateGroup(const PanelRefs& panel, bool resetPicker);
+  void OnPicked(const PanelRefs& panel);
+  void UpdateSourceGroup(bool resetPicker);
+  void UpdateDestGroup(bool resetPicker);
+  void ShowCoordinate(const std::string& text, bool northSouth, CLocationCombo* list, std::string& member);
+  void UpdateSourceDistance();
+  void OnTiedPicked(CLocationCombo* picker, const PickerList& entries, std::string& member);
+
+  //! The end of every query command: the rows, the route selector at 1 of 1.
+  void ShowQueryTable(CResultTable table);
+  void RunListing(int kind);
+  void ExportRoute();
 
   bool m_bInitialized = false;
   std::string m_szLocationsFile;
+  std::string m_szStartupMessage;
+  std::vector<Binding> m_aBindings;
   CCatalogue m_catalogue;
   PickerSet m_pickers;
   std::vector<int> m_aIconOf;  //!< icon index of every loaded record

@@ -12,6 +12,7 @@
 namespace wayfind::shell {
 
 void CWayfindDlg::ConnectSearchJob() {
+  m_searchFunction = FindRoutes;
   connect(&m_dlgSearching, &CSearchingDlg::stopRequested, this, [this] {
     if (m_searchJob.IsRunning()) m_bCancelSearch = true;
   });
@@ -72,8 +73,6 @@ void CWayfindDlg::OnToggleLink(bool) {
   if (m_bMapLinked) OnRouteNumberChanged();
 }
 
-void CWayfindDlg::ExportRowsIfLinked() {
-  if (m_bMapLinked) ExportRows(m_resultModel->Table(), ExportForm::Plotmark);
-}
+void CWayfindDlg::ExportRoute() { ExportRows(m_resultModel->Table(), ExportForm::Plotmark); }
 
 }  // namespace wayfind::shell

@@ -1,15 +1,269 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "Catalogue.h"
 #include "Labels.h"
+#include "TestWorld.h"
 
 namespace wayfind {
 namespace {
+
+using test::AllFields;
+using test::LoadOnly;
+using Records = std::vector<std::string>;
 
 TEST(Catalogue, HeaderOnlyFileIsEmpty) {
   CCatalogue catalogue;
   catalogue.LoadLocationsFromBytes("Name,Type,Lat,Lon\n");
   EXPECT_EQ(catalogue.m_nTotal, 0u);
+}
+
+struct LoaderCase {
+  const char* what;
+  std::string bytes;
+  Records records;  // the eight fields of each record, joined with "|"
+};
+
+std::ostream& operator<<(std::ostream& os, const LoaderCase& c) { return os << c.what; }
+
+class LoaderTest : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(LoaderTest, SplitsLinesAndFields) {
+  const CCatalogue catalogue = LoadOnly(GetParam().bytes);
+  EXPECT_EQ(AllFields(catalogue), GetParam().records);
+  EXPECT_EQ(catalogue.m_nTotal, GetParam().records.size());
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LoaderTest,
+    ::testing::Values(
+        LoaderCase{"empty file", "", {}},
+        LoaderCase{"only location is taken as the header", "A,TownA,1.0N,1.0E", {}},
+        LoaderCase{"empty header line is still the header", "\nA\n", {"A|||||||"}},
+        LoaderCase{"four fields", "h\nName,TownA,12.3N,45.6E\n", {"Name|TownA|12.3N|45.6E||||"}},
+        LoaderCase{"field eight keeps further commas",
+                   "h\na,b,c,d,e,f,g,h,i,j,k\n",
+                   {"a|b|c|d|e|f|g|h,i,j,k"}},
+        LoaderCase{"only commas", "h\n,,,,,,,,,,\n,\n", {"|||||||,,,", "|||||||"}},
+        LoaderCase{"a quoted comma still splits",
+                   "h\n\"North,Gate\",TownA,1.0N,2.0E\n",
+                   {"North|Gate|TownA|1.0N|2.0E|||"}},
+        LoaderCase{"quote fields", "h\n\",\"\",\"\"\",a\"\"b, \"c\"\n", {"||\"|a\"\"b| \"c|||"}},
+        LoaderCase{"field eight unquoted after the split",
+                   "h\na,,,,,,,\"x, y\"\n",
+                   {"a|||||||x, y"}},
+        LoaderCase{"empty lines take no index", "h\n\nA\n\n\nB\n", {"A|||||||", "B|||||||"}},
+        LoaderCase{"a line of blanks is a record", "h\n   \n", {"   |||||||"}},
+        LoaderCase{"last line without line feed", "h\nA\nB", {"A|||||||", "B|||||||"}},
+        LoaderCase{"CR dropped only before LF",
+                   "h\r\nA,TownA\r\nB\r\r\nC\rD\nE\r",
+                   {"A|TownA||||||", "B\r|||||||", "C\rD|||||||", "E\r|||||||"}},
+        LoaderCase{"CR-only line ends make one header line", "h\rA,TownA\rB\r", {}},
+        LoaderCase{"a line of one CR is not empty", "h\n\r\r\nA\n", {"\r|||||||", "A|||||||"}},
+        LoaderCase{"NUL bytes are kept", "h\nA\0B,Town\0A,1\0.0N\n"s, {"A\0B|Town\0A|1\0.0N|||||"s}}));
+
+TEST(Catalogue, ClassifiesWhileReading) {
+  // The hall typed like a town is entered as a town before its type is
+  // rewritten; the lifestone typed like a town is both.
+  const CCatalogue catalogue = LoadOnly(
+      "h\n"
+      "Gate,Riverside,1.0N,1.0E\n"
+      "Riverside,TownA,2.0N,2.0E\n"
+      "Meeting Hall,TownG,3.0N,3.0E\n"
+      "Lifestone,TownS,4.0N,4.0E\n"
+      "Cave,Dungeon,5.0N,5.0E\n"
+      "Lifestone,,6.0N,6.0E\n");
+  EXPECT_EQ(catalogue.m_aPortalIdx, (std::vector<LocIdx>{0}));
+  EXPECT_EQ(catalogue.m_aTownIdx, (std::vector<LocIdx>{1, 2, 3}));
+  EXPECT_TRUE(catalogue.m_aLifestoneIdx.empty());  // filled by DeriveLocations
+}
+
+TEST(Catalogue, TenMegabyteLine) {
+  const std::string description(10 * 1024 * 1024, 'x');
+  const CCatalogue catalogue = LoadOnly("h\nName,TownA,1.0N,1.0E,,,," + description + "\nNext\n");
+  ASSERT_EQ(catalogue.m_nTotal, 2u);
+  EXPECT_EQ(catalogue.m_aLocations[0].m_szDescription.size(), description.size());
+  EXPECT_EQ(catalogue.m_aLocations[1].m_szName, "Next");
+}
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& bytes)
+      : m_path(std::filesystem::temp_directory_path() /
+               ("wayfind-core-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv")) {
+    std::ofstream(m_path, std::ios::binary) << bytes;
+  }
+  ~TempFile() { std::filesystem::remove(m_path); }
+  std::string Path() const { return m_path.string(); }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+TEST(Catalogue, FileAndBytesLoadAlike) {
+  // Lines longer than the read buffer, and a CR at its very end with the
+  // LF in the next read.
+  std::string bytes = "h\nA,TownA,1.0N,1.0E\r\n";
+  const std::size_t fill = 65536 - bytes.size() - 1;
+  bytes += std::string(fill, 'y') + "\r\n";
+  bytes += std::string(200000, 'z') + ",TownG\r\nLast\r";
+  const TempFile file(bytes);
+  CCatalogue fromFile;
+  const LoadReport report = fromFile.LoadLocations(file.Path());
+  EXPECT_TRUE(report.m_bOpened);
+  EXPECT_FALSE(report.m_bReadError);
+  const CCatalogue fromBytes = LoadOnly(bytes);
+  ASSERT_EQ(fromBytes.m_nTotal, 4u);
+  EXPECT_EQ(fromBytes.m_aLocations[1].m_szName, std::string(fill, 'y'));
+  EXPECT_EQ(fromBytes.m_aLocations[3].m_szName, "Last\r");
+  EXPECT_EQ(AllFields(fromFile), AllFields(fromBytes));
+  EXPECT_EQ(fromFile.m_aTownIdx, fromBytes.m_aTownIdx);
+}
+
+TEST(Catalogue, UnopenableFileLoadsNothing) {
+  const std::string missing =
+      (std::filesystem::temp_directory_path() / "wayfind-no-such-dir" / "Locations.csv").string();
+  for (const std::string& path : {missing, std::filesystem::temp_directory_path().string()}) {
+    CCatalogue catalogue;
+    const LoadReport report = catalogue.LoadLocations(path);
+    EXPECT_FALSE(report.m_bOpened) << path;
+    EXPECT_FALSE(report.m_szError.empty()) << path;
+    EXPECT_EQ(catalogue.m_nTotal, 0u);
+  }
+  CCatalogue catalogue;
+  EXPECT_EQ(catalogue.LoadLocations(missing).m_szError, "No such file or directory");
+}
+
+// --- DeriveLocations ---------------------------------------------------------
+
+TEST(Derive, NearestTownTiesKeepFileOrder) {
+  CCatalogue catalogue = LoadOnly(
+      "h\n"
+      "East,TownA,0.0N,2.0E\n"
+      "West,TownG,0.0N,2.0W\n"
+      "Middle,,0.0N,0.0E\n"
+      "Twin,TownS,0.0N,2.0W\n"
+      "Near West,,0.0N,1.5W\n");
+  catalogue.DeriveLocations();
+  const auto& locs = catalogue.m_aLocations;
+  EXPECT_EQ(locs[2].m_szNearestTown, "East");
+  EXPECT_EQ(locs[2].m_dfNearestTownDist, 2.0);
+  // A town at the same point as an earlier town has that town as nearest.
+  EXPECT_EQ(locs[3].m_szNearestTown, "West");
+  EXPECT_EQ(locs[3].m_dfNearestTownDist, 0.0);
+  EXPECT_EQ(locs[0].m_szNearestTown, "East");
+  EXPECT_EQ(locs[4].m_szNearestTown, "West");
+  EXPECT_EQ(locs[4].m_dfNearestTownDist, 0.5);
+}
+
+TEST(Derive, WithoutTowns) {
+  CCatalogue catalogue = LoadOnly(
+      "h\n"
+      "Meeting Hall,,1.0N,1.0E\n"
+      "Lifestone,,2.0N,2.0E\n"
+      "Gate,Nowhere,3.0N,3.0E\n");
+  catalogue.DeriveLocations();
+  for (const CLocation& loc : catalogue.m_aLocations) {
+    EXPECT_EQ(loc.m_dfNearestTownDist, 1e17) << loc.m_szName;
+    EXPECT_EQ(loc.m_szNearestTown, "") << loc.m_szName;
+    EXPECT_EQ(loc.m_szExitNearestTown, "") << loc.m_szName;
+  }
+  EXPECT_EQ(catalogue.m_aLocations[0].m_szType, "Hall");
+  EXPECT_EQ(catalogue.m_aLifestoneIdx, (std::vector<LocIdx>{1}));
+}
+
+TEST(Derive, MeetingHallHeritage) {
+  CCatalogue catalogue = LoadOnly(
+      "h\n"
+      "Dunes,TownG,0.0N,0.0E\n"
+      "Meeting Hall,,0.5N,0.0E\n"
+      "Plain,Town,10.0N,0.0E\n"
+      "Meeting Hall,,10.5N,0.0E\n"
+      // Typed like a town and its own nearest town: "Hall" is set first,
+      // so the letter is taken from a town that is no longer "TownA".
+      "Meeting Hall,TownA,20.0N,0.0E\n"
+      "Lifestone,,20.5N,0.0E\n"
+      "Meeting Hall,HallS,30.0N,0.0E\n");
+  catalogue.DeriveLocations();
+  const auto& locs = catalogue.m_aLocations;
+  EXPECT_EQ(locs[1].m_szType, "HallG");
+  EXPECT_EQ(locs[3].m_szType, "Hall");
+  EXPECT_EQ(locs[4].m_szType, "Hall");
+  EXPECT_EQ(locs[4].m_szNearestTown, "Meeting Hall");
+  EXPECT_EQ(locs[5].m_szNearestTown, "Meeting Hall");
+  EXPECT_EQ(locs[6].m_szType, "Hall");  // nearest is the rewritten hall-town
+  EXPECT_EQ(catalogue.m_aTownIdx, (std::vector<LocIdx>{0, 2, 4}));
+}
+
+TEST(Derive, PortalExits) {
+  CCatalogue catalogue = LoadOnly(
+      "h\n"
+      "Given,Riverside,1.0N,1.0E,9.0S,9.0W\n"
+      "ToTown,Riverside,2.0N,2.0E,,\n"
+      "ToNowhere,Hilltop Ruins,3.0N,3.0E,,\n"
+      "HalfGiven,Riverside,4.0N,4.0E,7.0N,\n"
+      "OtherHalf,Nowhere,5.0N,5.0E,,7.0E\n"
+      "Riverside,TownA,40.0N,40.0E\n"
+      "Riverside,TownS,50.0S,50.0W\n"
+      "Southby,TownG,10.0S,10.0W\n");
+  catalogue.DeriveLocations();
+  const auto exit = [&](int i) {
+    const CLocation& loc = catalogue.m_aLocations[i];
+    return loc.m_szExitLat + " " + loc.m_szExitLon + " " + loc.m_szExitNearestTown;
+  };
+  EXPECT_EQ(exit(0), "9.0S 9.0W Southby");
+  EXPECT_EQ(exit(1), "40.0N 40.0E Riverside");  // the first town of that name
+  EXPECT_EQ(exit(2), "3.0N 3.0E Southby");
+  EXPECT_EQ(exit(3), "40.0N 40.0E Riverside");
+  EXPECT_EQ(exit(4), "5.0N 5.0E Southby");
+  // The entrance's nearest town is measured from the entrance, not the exit.
+  EXPECT_EQ(catalogue.m_aLocations[0].m_szNearestTown, "Southby");
+  EXPECT_EQ(catalogue.m_aLocations[1].m_szNearestTown, "Southby");
+}
+
+TEST(Derive, ExitNearestTownTiesKeepFileOrder) {
+  CCatalogue catalogue = LoadOnly(
+      "h\n"
+      "Gate,Somewhere,50.0N,50.0E,0.0N,0.0E\n"
+      "North,TownA,1.0N,0.0E\n"
+      "South,TownA,1.0S,0.0E\n");
+  catalogue.DeriveLocations();
+  EXPECT_EQ(catalogue.m_aLocations[0].m_szExitNearestTown, "North");
+}
+
+TEST(Derive, NonFiniteCoordinatesNeverWin) {
+  CCatalogue catalogue = LoadOnly(
+      "h\n"
+      "Void,TownA,nanN,0.0E\n"
+      "Far,TownA,infN,0.0E\n"
+      "Real,TownG,100.0N,0.0E\n"
+      "Here,,0.0N,0.0E\n"
+      "Lost,,nanN,nanE\n");
+  catalogue.DeriveLocations();
+  const auto& locs = catalogue.m_aLocations;
+  EXPECT_EQ(locs[3].m_szNearestTown, "Real");
+  EXPECT_EQ(locs[3].m_dfNearestTownDist, 100.0);
+  EXPECT_EQ(locs[4].m_szNearestTown, "");
+  EXPECT_EQ(locs[4].m_dfNearestTownDist, 1e17);
+}
+
+TEST(Derive, SampleWorldPortalsAllHaveExits) {
+  CCatalogue catalogue;
+  ASSERT_TRUE(catalogue.LoadLocations(WAYFIND_SAMPLE_WORLD).m_bOpened);
+  PrepareCatalogue(catalogue);
+  EXPECT_GE(catalogue.m_nTotal, 350u);
+  EXPECT_GE(catalogue.TownCount(), 40u);
+  EXPECT_GE(catalogue.PortalCount(), 120u);
+  for (const LocIdx p : catalogue.m_aPortalIdx) {
+    EXPECT_FALSE(catalogue.m_aLocations[p].m_szExitLat.empty());
+    EXPECT_FALSE(catalogue.m_aLocations[p].m_szExitLon.empty());
+  }
 }
 
 }  // namespace

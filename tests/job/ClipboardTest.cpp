@@ -111,7 +111,7 @@ class ClipboardTest : public QObject {
     CWayfindDlg dlg;
     dlg.SetLocationsFile(csv.toStdString());
     dlg.OnInitDialog();
-    if (dlg.Catalogue().m_nTotal != 3) QSKIP("the main window's start-up does not load locations yet");
+    QCOMPARE(dlg.Catalogue().m_nTotal, std::size_t{3});
     // Two routes from Fennick to Staithwick: direct, and by way of Ridlow.
     dlg.SetSearchFunction([](const CCatalogue&, const SearchRequest&, ISearchHost&,
                              const std::atomic<bool>&) {
@@ -128,17 +128,17 @@ class ClipboardTest : public QObject {
     dlg.Action(kCmdFindRoutes)->trigger();
     QTRY_VERIFY(!dlg.IsSearching());
     QCOMPARE(ReadClipboard(), QByteArray("WAYFINDINFOFORPLOTMARK\r\n"
-                                         "000.0 : Fennick [10.0N, 10.0E]\r\n"
-                                         "014.1 : Staithwick [20.0N, 20.0E]\r\n"));
+                                         "000.0 : Fennick Aluvian Town (10.0N, 10.0E)\r\n"
+                                         "014.1 : Staithwick Aluvian Town (20.0N, 20.0E)\r\n"));
 
     auto* number = dlg.findChild<QLineEdit*>("edit1038");
     QVERIFY(number != nullptr);
     number->selectAll();
     QTest::keyClicks(number, "2");
     QCOMPARE(ReadClipboard(), QByteArray("WAYFINDINFOFORPLOTMARK\r\n"
-                                         "000.0 : Fennick [10.0N, 10.0E]\r\n"
-                                         "010.0 : Ridlow [20.0N, 10.0E]\r\n"
-                                         "010.0 : Staithwick [20.0N, 20.0E]\r\n"));
+                                         "000.0 : Fennick Aluvian Town (10.0N, 10.0E)\r\n"
+                                         "010.0 : Ridlow Aluvian Town (20.0N, 10.0E)\r\n"
+                                         "010.0 : Staithwick Aluvian Town (20.0N, 20.0E)\r\n"));
   }
 };
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "Commands.h"
@@ -33,15 +34,31 @@ class LinkTest : public QObject {
     QVERIFY(!link->isChecked());
   }
 
+  // Before any search, and after a listing (which drops the found routes),
+  // there is no route to show, so nothing goes to the clipboard.
+  void switchingOnWithoutARouteLeavesTheClipboard_data() {
+    QTest::addColumn<bool>("afterListing");
+    QTest::newRow("before any search") << false;
+    QTest::newRow("after a listing") << true;
+  }
   void switchingOnWithoutARouteLeavesTheClipboard() {
-    QGuiApplication::clipboard()->setText("kept");
+    QFETCH(bool, afterListing);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Locations.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n"
+               "Fennick,TownA,10.0N,10.0E,,,,\nRidlow,TownA,20.0N,10.0E,,,,\n");
+    file.close();
     CWayfindDlg dlg;
+    dlg.SetLocationsFile(file.fileName().toStdString());
     dlg.OnInitDialog();
-    CResultTable listing;
-    listing.m_aRows.resize(2);
-    listing.m_aRows[0].m_aText[kColLocation] = "Fennick [56.8N, 56.4W]";
-    dlg.ResultModel()->SetTable(listing);  // as after a listing: no routes
+    if (afterListing) {
+      dlg.Action(kCmdListTowns)->trigger();
+      QCOMPARE(dlg.ResultModel()->rowCount(), 2);
+    }
+    QGuiApplication::clipboard()->setText("kept");
     dlg.Action(kCmdToggleLink)->trigger();
+    QVERIFY(dlg.m_bMapLinked);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
   }
 

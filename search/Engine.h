@@ -1,0 +1,108 @@
+#pragma once
+//! The two searches over one waypoint set, working on legs parsed once.
+//!
+//! Waypoints are addressed by their position in the waypoint set (0..N-1);
+//! the position order is the order in which candidates are tried, so the
+//! enumeration finds routes in the same order as a plain depth-first walk
+//! over the set. Legs run from a waypoint's departure point (its exit when
+//! it is a portal) to another's own coordinates; their doubles are exactly
+//! those of `Distance`, and totals are summed leg by leg in route order.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Search.h"
+
+namespace wayfind::engine {
+
+using Pos = std::uint32_t;
+
+//! Legs, the revisit rule and the lower bounds of one search.
+class WaypointGraph {
+ public:
+  //! `withBounds` also builds what only the enumeration needs (the
+  //! shortest remainders and the candidate lists sorted by them).
+  WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx, LocIdx source,
+                LocIdx destination, double cutoff, bool withBounds);
+
+  Pos Size() const { return m_nSize; }
+  std::size_t Words() const { return m_nWords; }
+  Pos Source() const { return m_nSource; }
+  Pos Destination() const { return m_nDest; }
+  double Cutoff() const { return m_dfCutOff; }
+  //! The cutoff widened by a margin far above the rounding of a sum, so a
+  //! lower bound never prunes a route whose total is exactly the cutoff.
+  double PruneLimit() const { return m_dfPruneLimit; }
+  LocIdx Catalogue(Pos p) const { return m_aNodeIdx[p]; }
+
+  double Leg(Pos from, Pos to) const { return m_aLeg[std::size_t(from) * m_nSize + to]; }
+  //! Bits of the candidates barred while `stop` is on the path.
+  const std::uint64_t* BarredBy(Pos stop) const { return &m_aBarredBy[std::size_t(stop) * m_nWords]; }
+  //! Candidates seen from `from`, sorted by leg plus shortest remainder.
+  const Pos* Order(Pos from) const { return &m_aOrder[std::size_t(from) * m_nSize]; }
+  const double* OrderKey(Pos from) const { return &m_aOrderKey[std::size_t(from) * m_nSize]; }
+  //! Share of the search tree below one path of `length` stops: 1/(N(N-1)...(N-length+2)).
+  double Share(std::size_t length) const { return m_aShare[length]; }
+
+ private:
+  void BuildRevisitSets(const CLocationView& locations);
+  void BuildBounds();
+
+  Pos m_nSize = 0;
+  std::size_t m_nWords = 0;
+  Pos m_nSource = 0;
+  Pos m_nDest = 0;
+  double m_dfCutOff = 0.0;
+  double m_dfPruneLimit = 0.0;
+  std::vector<LocIdx> m_aNodeIdx;
+  std::vector<double> m_aLeg;
+  std::vector<std::uint64_t> m_aBarredBy;
+  std::vector<Pos> m_aOrder;
+  std::vector<double> m_aOrderKey;
+  std::vector<double> m_aShare;
+};
+
+//! Receives the running state of the enumeration, always on the thread
+//! that called `Enumerate`; it decides itself how often to show it.
+class IProgressSink {
+ public:
+  virtual ~IProgressSink() = default;
+  virtual void Report(double doneFraction, std::uint64_t storedRoutes) = 0;
+};
+
+struct EngineOptions {
+  unsigned m_nThreads = 1;
+  std::uint64_t m_nSplitAfterNodes = 0;  //!< 0: the default
+  std::size_t m_nMaxRouteBytes = 0;       //!< already resolved, never 0
+};
+
+struct EngineOutcome {
+  CRouteList m_aRoutes;  //!< routes through waypoints, in found order, catalogue indexes
+  std::uint64_t m_nFound = 0;  //!< routes within the cutoff found, kept or not
+  std::uint64_t m_nNodes = 0;
+  bool m_bMemoryLimited = false;
+  bool m_bCancelled = false;
+};
+
+//! Every route within the cutoff, as the depth-first enumeration finds them.
+EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options, IProgressSink& sink,
+                        const std::atomic<bool>& cancel);
+
+struct ShortestPath {
+  std::vector<LocIdx> m_aStops;
+  double m_dfDistance = 0.0;
+};
+
+//! The single shortest route (backwards Dijkstra, ties to the lowest
+//! position), or none when walking straight is the shortest.
+std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph);
+
+//! Bytes the route store may use by default: a quarter of physical memory.
+std::size_t DefaultRouteBudget();
+
+}  // namespace wayfind::engine

@@ -1,0 +1,549 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include <unistd.h>
+
+#include "Engine.h"
+
+namespace wayfind::engine {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Nodes between two looks at the cancel flag, the budget and the progress.
+// At a few nanoseconds a node this keeps a stop well inside a millisecond.
+constexpr std::uint64_t kTickMask = 1023;
+
+// Nodes one thread searches before a search counts as large enough to split.
+constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 20;
+
+// Subtrees per thread aimed at when splitting, so that uneven subtrees
+// still keep every core busy to the end; and the deepest split level.
+constexpr std::size_t kTasksPerThread = 96;
+constexpr std::size_t kMaxSplitRounds = 8;
+
+// Accounted bytes of one stored route of `stops` stops: its distance,
+// offset and stops, twice over for the growth of the arrays and the copy
+// that puts the routes into result order.
+constexpr std::size_t RouteCost(std::size_t stops) { return 2 * (16 + 4 * stops) + 8; }
+
+// Routes found by one thread, positions instead of catalogue indexes.
+struct RouteStore {
+  std::vector<double> m_aDistance;
+  std::vector<std::uint64_t> m_aStart{0};
+  std::vector<Pos> m_aStops;
+
+  std::size_t Size() const { return m_aDistance.size(); }
+  void Add(double distance, const Pos* stops, std::size_t count) {
+    m_aStops.insert(m_aStops.end(), stops, stops + count);
+    m_aStart.push_back(m_aStops.size());
+    m_aDistance.push_back(distance);
+  }
+  // Drops every route longer than `keepMax`; returns the accounted bytes freed.
+  std::size_t Compact(double keepMax) {
+    std::size_t freed = 0, kept = 0, stopsKept = 0;
+    for (std::size_t r = 0; r < Size(); ++r) {
+      const std::size_t begin = m_aStart[r], count = m_aStart[r + 1] - begin;
+      if (m_aDistance[r] > keepMax) {
+        freed += RouteCost(count);
+        continue;
+      }
+      std::copy(m_aStops.begin() + begin, m_aStops.begin() + begin + count, m_aStops.begin() + stopsKept);
+      m_aDistance[kept] = m_aDistance[r];
+      stopsKept += count;
+      m_aStart[++kept] = stopsKept;
+    }
+    m_aDistance.resize(kept);
+    m_aStart.resize(kept + 1);
+    m_aStops.resize(stopsKept);
+    m_aDistance.shrink_to_fit();
+    m_aStart.shrink_to_fit();
+    m_aStops.shrink_to_fit();
+    return freed;
+  }
+};
+
+// The memory budget of the stored routes, shared by every thread of one
+// search. When it is reached, the longer half of the routes a thread can
+// see is dropped and from then on only routes shorter than those kept are
+// stored: what is kept is always every route up to some distance, so
+// route 1 stays the true shortest.
+class RouteBudget {
+ public:
+  explicit RouteBudget(std::size_t limit) : m_nLimit(limit), m_nBatch(std::clamp<std::size_t>(limit / 64, 1, 1 << 16)) {}
+
+  bool Accepts(double distance) const { return distance <= m_dfAcceptMax.load(std::memory_order_relaxed); }
+  bool Limited() const { return m_bLimited.load(std::memory_order_relaxed); }
+  void MarkLimited() { m_bLimited.store(true, std::memory_order_relaxed); }
+
+  // Charges one stored route to `own` (the caller's store).
+  void Charge(RouteStore& own, std::size_t stops, std::size_t& pending, unsigned& seenGen) {
+    pending += RouteCost(stops);
+    if (pending < m_nBatch) return;
+    const std::size_t total = m_nBytes.fetch_add(pending, std::memory_order_relaxed) + pending;
+    pending = 0;
+    if (total > m_nLimit) Reduce(own, seenGen);
+  }
+
+  // Applies a reduction made by another thread to the caller's own store.
+  void CatchUp(RouteStore& own, unsigned& seenGen) {
+    if (m_nGeneration.load(std::memory_order_acquire) == seenGen) return;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    CatchUpLocked(own, seenGen);
+  }
+
+  // Hands over a store whose subtree is done; others may then reduce it.
+  void Finish(RouteStore& store, std::size_t& pending, unsigned& seenGen) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    CatchUpLocked(store, seenGen);
+    m_nBytes.fetch_add(pending, std::memory_order_relaxed);
+    pending = 0;
+    m_aFinished.push_back(&store);
+  }
+
+ private:
+  void CatchUpLocked(RouteStore& own, unsigned& seenGen) {
+    const unsigned gen = m_nGeneration.load(std::memory_order_relaxed);
+    if (gen == seenGen) return;
+    seenGen = gen;
+    Release(own.Compact(m_dfKeepMax.load(std::memory_order_relaxed)));
+  }
+
+  void Release(std::size_t bytes) {
+    std::size_t now = m_nBytes.load(std::memory_order_relaxed);
+    while (!m_nBytes.compare_exchange_weak(now, now > bytes ? now - bytes : 0, std::memory_order_relaxed)) {
+    }
+  }
+
+  void Reduce(RouteStore& own, unsigned& seenGen) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    CatchUpLocked(own, seenGen);
+    if (m_nBytes.load(std::memory_order_relaxed) <= m_nLimit) return;
+    std::vector<double> seen(own.m_aDistance);
+    for (const RouteStore* s : m_aFinished) seen.insert(seen.end(), s->m_aDistance.begin(), s->m_aDistance.end());
+    MarkLimited();
+    if (seen.empty()) return;
+    const double shortest = *std::min_element(seen.begin(), seen.end());
+    std::nth_element(seen.begin(), seen.begin() + seen.size() / 2, seen.end());
+    const double median = seen[seen.size() / 2];
+    double accept, keep;
+    if (median > shortest) {
+      accept = keep = std::nextafter(median, -kInf);
+    } else {
+      // At least half the routes share the shortest distance: keep those
+      // and store nothing more of that length.
+      accept = std::nextafter(shortest, -kInf);
+      keep = shortest;
+    }
+    m_dfAcceptMax.store(std::min(accept, m_dfAcceptMax.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    m_dfKeepMax.store(std::min(keep, m_dfKeepMax.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    seenGen = m_nGeneration.fetch_add(1, std::memory_order_release) + 1;
+    const double keepMax = m_dfKeepMax.load(std::memory_order_relaxed);
+    std::size_t freed = own.Compact(keepMax);
+    for (RouteStore* s : m_aFinished) freed += s->Compact(keepMax);
+    Release(freed);
+  }
+
+  const std::size_t m_nLimit;
+  const std::size_t m_nBatch;
+  std::atomic<std::size_t> m_nBytes{0};
+  std::atomic<double> m_dfAcceptMax{kInf};
+  std::atomic<double> m_dfKeepMax{kInf};
+  std::atomic<unsigned> m_nGeneration{0};
+  std::atomic<bool> m_bLimited{false};
+  std::mutex m_mutex;
+  std::vector<RouteStore*> m_aFinished;
+};
+
+// What a thread of a split search shows the coordinating thread.
+struct alignas(64) WorkerSlot {
+  std::atomic<double> m_dfDone{0.0};
+  std::atomic<std::uint64_t> m_nFound{0};
+};
+
+// Marks in `out` the candidates after a stop at `from` with total `dist`
+// whose leg plus shortest remainder can stay within the cutoff, less the
+// barred ones.
+void CollectCandidates(const WaypointGraph& g, Pos from, double dist, const std::uint64_t* blocked,
+                       std::uint64_t* out) {
+  const std::size_t words = g.Words();
+  std::fill(out, out + words, 0);
+  const Pos* order = g.Order(from);
+  const double* key = g.OrderKey(from);
+  const double limit = g.PruneLimit();
+  const Pos n = g.Size();
+  for (Pos r = 0; r < n; ++r) {
+    if (dist + key[r] > limit) break;
+    const Pos x = order[r];
+    out[x / 64] |= std::uint64_t{1} << (x % 64);
+  }
+  for (std::size_t w = 0; w < words; ++w) out[w] &= ~blocked[w];
+}
+
+enum class End { Done, Cancelled, NodeLimit };
+
+// One thread's depth-first enumeration, on an explicit stack so that the
+// depth is bounded by memory, not by the thread's stack.
+class Searcher {
+ public:
+  Searcher(const WaypointGraph& g, RouteBudget& budget, const std::atomic<bool>& cancel)
+      : m_g(g),
+        m_budget(budget),
+        m_cancel(cancel),
+        m_aPath(g.Size() + 1),
+        m_aDist(g.Size() + 1),
+        m_aChildren(g.Size() + 1),
+        m_aCursor(g.Size() + 1),
+        m_aBlocked((g.Size() + 1) * g.Words()),
+        m_aCand((g.Size() + 1) * g.Words()) {}
+
+  void ReportTo(IProgressSink* sink) { m_pSink = sink; }
+  void PublishTo(WorkerSlot* slot) { m_pSlot = slot; }
+  void LimitNodes(std::uint64_t limit) { m_nNodeLimit = limit; }
+
+  std::uint64_t Nodes() const { return m_nNodes; }
+  std::uint64_t Found() const { return m_nFound; }
+  double Done() const { return m_dfDone; }
+
+  // Explores everything below the path `prefix`, whose total is `dist`,
+  // storing routes in `store`.
+  End Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
+    const std::size_t words = m_g.Words();
+    const std::size_t top = prefix.size() - 1;
+    for (std::size_t i = 0; i <= top; ++i) {
+      m_aPath[i] = prefix[i];
+      const std::uint64_t* bar = m_g.BarredBy(prefix[i]);
+      std::uint64_t* blocked = &m_aBlocked[i * words];
+      for (std::size_t w = 0; w < words; ++w) blocked[w] = bar[w] | (i == 0 ? 0 : blocked[w - words]);
+    }
+    Enter(top, prefix[top], dist);
+    std::size_t level = top;
+    const Pos destination = m_g.Destination();
+    const double cutoff = m_g.Cutoff();
+    for (;;) {
+      Pos x;
+      if (!NextCandidate(level, x)) {
+        // The subtree is done: credit what its children left of its share.
+        m_dfDone += m_g.Share(level + 1) - static_cast<double>(m_aChildren[level]) * m_g.Share(level + 2);
+        if (level == top) break;
+        --level;
+        continue;
+      }
+      ++m_aChildren[level];
+      if ((++m_nNodes & kTickMask) == 0) {
+        const End end = Tick(store);
+        if (end != End::Done) {
+          Flush(store);
+          return end;
+        }
+      }
+      const double total = m_aDist[level] + m_g.Leg(m_aPath[level], x);
+      const std::size_t length = level + 2;
+      // Abandoned unless within the cutoff, so a NaN total never goes on.
+      if (!(total <= cutoff)) {
+        m_dfDone += m_g.Share(length);
+        continue;
+      }
+      if (x == destination) {
+        m_aPath[level + 1] = x;
+        if (length > 2) Store(store, length, total);
+        m_dfDone += m_g.Share(length);
+        continue;
+      }
+      ++level;
+      const std::uint64_t* bar = m_g.BarredBy(x);
+      std::uint64_t* blocked = &m_aBlocked[level * words];
+      for (std::size_t w = 0; w < words; ++w) blocked[w] = blocked[w - words] | bar[w];
+      Enter(level, x, total);
+    }
+    Flush(store);
+    return End::Done;
+  }
+
+  void Flush(RouteStore& store) { m_budget.Finish(store, m_nPending, m_nSeenGen); }
+
+ private:
+  void Enter(std::size_t level, Pos at, double dist) {
+    m_aPath[level] = at;
+    m_aDist[level] = dist;
+    m_aChildren[level] = 0;
+    m_aCursor[level] = 0;
+    const std::size_t words = m_g.Words();
+    CollectCandidates(m_g, at, dist, &m_aBlocked[level * words], &m_aCand[level * words]);
+  }
+
+  bool NextCandidate(std::size_t level, Pos& x) {
+    const std::size_t words = m_g.Words();
+    std::uint64_t* cand = &m_aCand[level * words];
+    std::size_t& w = m_aCursor[level];
+    for (; w < words; ++w) {
+      if (cand[w] != 0) {
+        x = static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(cand[w])));
+        cand[w] &= cand[w] - 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Store(RouteStore& store, std::size_t length, double total) {
+    ++m_nFound;
+    if (!m_budget.Accepts(total)) {
+      m_budget.MarkLimited();
+      return;
+    }
+    try {
+      store.Add(total, m_aPath.data(), length);
+    } catch (const std::bad_alloc&) {
+      // No memory for this one route: it is missing, the search goes on.
+      m_budget.MarkLimited();
+      return;
+    }
+    m_budget.Charge(store, length, m_nPending, m_nSeenGen);
+  }
+
+  End Tick(RouteStore& store) {
+    if (m_cancel.load(std::memory_order_relaxed)) return End::Cancelled;
+    if (m_nNodeLimit != 0 && m_nNodes >= m_nNodeLimit) return End::NodeLimit;
+    m_budget.CatchUp(store, m_nSeenGen);
+    if (m_pSlot != nullptr) {
+      m_pSlot->m_dfDone.store(m_dfDone, std::memory_order_relaxed);
+      m_pSlot->m_nFound.store(m_nFound, std::memory_order_relaxed);
+    }
+    if (m_pSink != nullptr) m_pSink->Report(m_dfDone, m_nFound);
+    return End::Done;
+  }
+
+  const WaypointGraph& m_g;
+  RouteBudget& m_budget;
+  const std::atomic<bool>& m_cancel;
+  IProgressSink* m_pSink = nullptr;
+  WorkerSlot* m_pSlot = nullptr;
+  std::uint64_t m_nNodeLimit = 0;
+  std::uint64_t m_nNodes = 0;
+  std::uint64_t m_nFound = 0;
+  double m_dfDone = 0.0;
+  std::size_t m_nPending = 0;
+  unsigned m_nSeenGen = 0;
+  std::vector<Pos> m_aPath;
+  std::vector<double> m_aDist;
+  std::vector<std::uint64_t> m_aChildren;
+  std::vector<std::size_t> m_aCursor;
+  std::vector<std::uint64_t> m_aBlocked;
+  std::vector<std::uint64_t> m_aCand;
+};
+
+void AppendStore(const WaypointGraph& g, RouteStore& store, CRouteList& routes) {
+  for (std::size_t r = 0; r < store.Size(); ++r) {
+    for (std::uint64_t i = store.m_aStart[r]; i < store.m_aStart[r + 1]; ++i) {
+      routes.m_aStops.push_back(g.Catalogue(store.m_aStops[i]));
+    }
+    routes.m_aStart.push_back(routes.m_aStops.size());
+    routes.m_aDistance.push_back(store.m_aDistance[r]);
+  }
+  store = RouteStore{};
+}
+
+// A piece of the split search tree, in enumeration order: either a route
+// found while splitting or a subtree still to search.
+struct Piece {
+  std::vector<Pos> m_aPath;
+  double m_dfDist = 0.0;
+  bool m_bRoute = false;
+};
+
+class SplitSearch {
+ public:
+  SplitSearch(const WaypointGraph& g, unsigned threads, RouteBudget& budget, IProgressSink& sink,
+              const std::atomic<bool>& cancel)
+      : m_g(g), m_nThreads(threads), m_budget(budget), m_sink(sink), m_cancel(cancel) {}
+
+  EngineOutcome Run() {
+    Split();
+    std::vector<std::size_t> subtrees;
+    for (std::size_t i = 0; i < m_aPieces.size(); ++i) {
+      if (!m_aPieces[i].m_bRoute) subtrees.push_back(i);
+    }
+    m_aStores.resize(m_aPieces.size());
+    std::vector<WorkerSlot> slots(m_nThreads);
+    std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> cancelled{false};
+    unsigned running = m_nThreads;
+    std::mutex mutex;
+    std::condition_variable allDone;
+    {
+      std::vector<std::jthread> workers;
+      for (unsigned t = 0; t < m_nThreads; ++t) {
+        workers.emplace_back([&, t] {
+          Searcher searcher(m_g, m_budget, m_cancel);
+          searcher.PublishTo(&slots[t]);
+          for (;;) {
+            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= subtrees.size() || m_cancel.load(std::memory_order_relaxed)) break;
+            const Piece& piece = m_aPieces[subtrees[i]];
+            if (searcher.Run(piece.m_aPath, piece.m_dfDist, m_aStores[subtrees[i]]) == End::Cancelled) {
+              cancelled.store(true, std::memory_order_relaxed);
+              break;
+            }
+          }
+          nodes[t] = searcher.Nodes();
+          found[t] = searcher.Found();
+          slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
+          slots[t].m_nFound.store(searcher.Found(), std::memory_order_relaxed);
+          const std::lock_guard<std::mutex> lock(mutex);
+          if (--running == 0) allDone.notify_one();
+        });
+      }
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!allDone.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+        lock.unlock();
+        Report(slots);
+        lock.lock();
+      }
+    }
+    EngineOutcome out;
+    out.m_nNodes = m_nNodes;
+    out.m_nFound = m_nFound;
+    for (unsigned t = 0; t < m_nThreads; ++t) {
+      out.m_nNodes += nodes[t];
+      out.m_nFound += found[t];
+    }
+    out.m_bCancelled = cancelled.load() || m_cancel.load();
+    for (std::size_t i = 0; i < m_aPieces.size(); ++i) {
+      const Piece& piece = m_aPieces[i];
+      if (piece.m_bRoute) {
+        RouteStore one;
+        one.Add(piece.m_dfDist, piece.m_aPath.data(), piece.m_aPath.size());
+        AppendStore(m_g, one, out.m_aRoutes);
+      } else {
+        AppendStore(m_g, m_aStores[i], out.m_aRoutes);
+      }
+    }
+    return out;
+  }
+
+ private:
+  void Report(const std::vector<WorkerSlot>& slots) {
+    double done = m_dfDone;
+    std::uint64_t found = m_nFound;
+    for (const WorkerSlot& s : slots) {
+      done += s.m_dfDone.load(std::memory_order_relaxed);
+      found += s.m_nFound.load(std::memory_order_relaxed);
+    }
+    m_sink.Report(done, found);
+  }
+
+  // Cuts the tree into subtrees level by level, each piece replaced in
+  // place by its children, so the pieces stay in enumeration order.
+  void Split() {
+    m_aPieces.push_back(Piece{{m_g.Source()}, 0.0, false});
+    const std::size_t target = std::size_t{m_nThreads} * kTasksPerThread;
+    const std::size_t words = m_g.Words();
+    std::vector<std::uint64_t> blocked(words), cand(words);
+    for (std::size_t round = 0; round < kMaxSplitRounds; ++round) {
+      std::size_t subtrees = 0;
+      for (const Piece& p : m_aPieces) subtrees += p.m_bRoute ? 0 : 1;
+      if (subtrees == 0 || subtrees >= target || m_cancel.load()) break;
+      std::vector<Piece> next;
+      for (Piece& piece : m_aPieces) {
+        if (piece.m_bRoute) {
+          next.push_back(std::move(piece));
+          continue;
+        }
+        std::fill(blocked.begin(), blocked.end(), 0);
+        for (const Pos stop : piece.m_aPath) {
+          const std::uint64_t* bar = m_g.BarredBy(stop);
+          for (std::size_t w = 0; w < words; ++w) blocked[w] |= bar[w];
+        }
+        const Pos at = piece.m_aPath.back();
+        CollectCandidates(m_g, at, piece.m_dfDist, blocked.data(), cand.data());
+        const std::size_t length = piece.m_aPath.size() + 1;
+        std::uint64_t children = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+          for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
+            const Pos x = static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+            ++children;
+            ++m_nNodes;
+            const double total = piece.m_dfDist + m_g.Leg(at, x);
+            if (!(total <= m_g.Cutoff())) {
+              m_dfDone += m_g.Share(length);
+              continue;
+            }
+            Piece child{piece.m_aPath, total, x == m_g.Destination()};
+            child.m_aPath.push_back(x);
+            if (child.m_bRoute) {
+              m_dfDone += m_g.Share(length);
+              if (length <= 2) continue;
+              ++m_nFound;
+            }
+            next.push_back(std::move(child));
+          }
+        }
+        m_dfDone += m_g.Share(length - 1) - static_cast<double>(children) * m_g.Share(length);
+      }
+      m_aPieces = std::move(next);
+    }
+  }
+
+  const WaypointGraph& m_g;
+  const unsigned m_nThreads;
+  RouteBudget& m_budget;
+  IProgressSink& m_sink;
+  const std::atomic<bool>& m_cancel;
+  std::vector<Piece> m_aPieces;
+  std::vector<RouteStore> m_aStores;
+  std::uint64_t m_nNodes = 0;
+  std::uint64_t m_nFound = 0;
+  double m_dfDone = 0.0;
+};
+
+}  // namespace
+
+EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options, IProgressSink& sink,
+                        const std::atomic<bool>& cancel) {
+  EngineOutcome out;
+  // The source itself is the first stop, at total 0: a negative or NaN
+  // cutoff abandons it and nothing is enumerated.
+  if (!(0.0 <= graph.Cutoff())) return out;
+  {
+    RouteBudget budget(options.m_nMaxRouteBytes);
+    Searcher searcher(graph, budget, cancel);
+    searcher.ReportTo(&sink);
+    if (options.m_nThreads > 1) {
+      searcher.LimitNodes(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
+    }
+    RouteStore store;
+    const Pos root[] = {graph.Source()};
+    const End end = searcher.Run(root, 0.0, store);
+    if (end != End::NodeLimit) {
+      out.m_nNodes = searcher.Nodes();
+      out.m_nFound = searcher.Found();
+      out.m_bCancelled = end == End::Cancelled;
+      out.m_bMemoryLimited = budget.Limited();
+      AppendStore(graph, store, out.m_aRoutes);
+      return out;
+    }
+  }
+  // Too large for one thread: start again, split over every thread.
+  RouteBudget budget(options.m_nMaxRouteBytes);
+  SplitSearch split(graph, options.m_nThreads, budget, sink, cancel);
+  out = split.Run();
+  out.m_bMemoryLimited = budget.Limited();
+  return out;
+}
+
+std::size_t DefaultRouteBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return std::size_t{1} << 30;
+  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+}
+
+}  // namespace wayfind::engine

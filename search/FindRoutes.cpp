@@ -1,0 +1,286 @@
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <numeric>
+#include <thread>
+
+#include "CText.h"
+#include "Engine.h"
+#include "Geometry.h"
+#include "Labels.h"
+#include "Queries.h"
+#include "Search.h"
+
+namespace wayfind {
+
+void CRouteList::Add(double distance, std::span<const LocIdx> stops) {
+  m_aStops.insert(m_aStops.end(), stops.begin(), stops.end());
+  m_aStart.push_back(m_aStops.size());
+  m_aDistance.push_back(distance);
+}
+
+void CRouteList::Clear() {
+  m_aDistance.clear();
+  m_aStart.assign(1, 0);
+  m_aStops.clear();
+}
+
+std::size_t CRouteList::ElementOf(long long number) const {
+  if (number < 1 || static_cast<unsigned long long>(number) > size()) return SIZE_MAX;
+  return size() - static_cast<std::size_t>(number);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Interface updates while a search runs: a few dozen a second at most.
+constexpr auto kUpdateInterval = std::chrono::milliseconds(40);
+
+std::string CountText(std::uint64_t routes) {
+  const int n = routes > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(routes);
+  return CFormat("%d Route%s Found", n, n > 1 ? "s" : "");
+}
+
+// Progress bar position of a done fraction of the search tree. The
+// fraction is a sum of shares 1/(N(N-1)...), never N! itself, so it stays
+// finite for any number of waypoints.
+int ProgressPosition(double fraction) {
+  if (!std::isfinite(fraction) || fraction <= 0) return 0;
+  if (fraction >= 1) return 100;
+  return static_cast<int>(fraction * 100.0);
+}
+
+// Shows the running search on the host, throttled.
+class ProgressReporter final : public engine::IProgressSink {
+ public:
+  ProgressReporter(ISearchHost& host, std::uint64_t baseRoutes) : m_host(host), m_nBase(baseRoutes) {}
+
+  void Report(double doneFraction, std::uint64_t found) override {
+    const Clock::time_point now = Clock::now();
+    if (now - m_last < kUpdateInterval) return;
+    m_last = now;
+    const int position = std::max(m_nPosition, ProgressPosition(doneFraction));
+    if (position != m_nPosition) {
+      m_nPosition = position;
+      m_host.SetProgress(position);
+    }
+    if (found != m_nShownFound) {
+      m_nShownFound = found;
+      m_host.SetCountText(CountText(m_nBase + found));
+    }
+  }
+
+  int Position() const { return m_nPosition; }
+
+  // The update that every search step ends with: shown at once.
+  void Now(int position, std::uint64_t routes) {
+    m_last = Clock::now();
+    m_nPosition = position;
+    m_host.SetProgress(position);
+    m_host.SetCountText(CountText(routes));
+  }
+
+ private:
+  ISearchHost& m_host;
+  std::uint64_t m_nBase;
+  Clock::time_point m_last{};
+  int m_nPosition = 0;
+  std::uint64_t m_nShownFound = 0;
+};
+
+// The routes of one search in found order: the direct route (and the
+// shortest route) first, then the enumerated ones.
+struct FoundRoutes {
+  CRouteList m_first;
+  CRouteList m_rest;
+
+  std::size_t size() const { return m_first.size() + m_rest.size(); }
+  double Distance(std::size_t r) const {
+    return r < m_first.size() ? m_first.Distance(r) : m_rest.Distance(r - m_first.size());
+  }
+  std::span<const LocIdx> Stops(std::size_t r) const {
+    return r < m_first.size() ? m_first.Stops(r) : m_rest.Stops(r - m_first.size());
+  }
+};
+
+// Result order: descending distance, NaN as the longest, and among equal
+// distances the route found later first.
+CRouteList ResultOrder(const FoundRoutes& found) {
+  std::vector<std::size_t> order(found.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  auto longer = [&](std::size_t a, std::size_t b) {
+    const double da = found.Distance(a), db = found.Distance(b);
+    const bool nanA = std::isnan(da), nanB = std::isnan(db);
+    if (nanA != nanB) return nanA;
+    if (!nanA && da != db) return da > db;
+    return a > b;
+  };
+  std::sort(order.begin(), order.end(), longer);
+  CRouteList sorted;
+  sorted.m_aDistance.reserve(found.size());
+  sorted.m_aStart.reserve(found.size() + 1);
+  sorted.m_aStops.reserve(found.m_first.m_aStops.size() + found.m_rest.m_aStops.size());
+  for (const std::size_t r : order) sorted.Add(found.Distance(r), found.Stops(r));
+  return sorted;
+}
+
+// The run-time entry for a recall spell cast at `source`.
+CLocation MakeRecall(std::string_view name, const CLocation& source) {
+  CLocation recall;
+  recall.m_szName = std::string(name);
+  recall.m_szLat = source.m_szLat;
+  recall.m_szLon = source.m_szLon;
+  recall.m_bRecallEntry = true;
+  return recall;
+}
+
+class RouteSearch {
+ public:
+  RouteSearch(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
+              const std::atomic<bool>& cancel)
+      : m_catalogue(catalogue), m_request(request), m_host(host), m_cancel(cancel) {}
+
+  SearchResult Run() {
+    if (m_catalogue.m_nTotal == 0) return std::move(m_result);
+    const SearchOptions& options = m_request.m_options;
+    if (!Place(m_request.m_source, kSourceCoordsName, kSourceDirectionsMessage, m_nSource) ||
+        !Place(m_request.m_destination, kDestCoordsName, kDestDirectionsMessage, m_nDest)) {
+      return std::move(m_result);
+    }
+    std::vector<LocIdx> portals = m_catalogue.m_aPortalIdx;
+    if (options.m_bUseTiedLifestone) AddLifestoneRecall(portals);
+    if (options.m_bUseTiedPortal) AddPortalRecall(portals);
+
+    FoundRoutes found;
+    ProgressReporter progress(m_host, 1);
+    if (m_nSource == m_nDest) {
+      m_result.m_dfOrigDistance = 0.0;
+      found.m_first.Add(0.0, std::span<const LocIdx>(&m_nSource, 1));
+      m_host.SetCountText(CountText(1));
+      m_host.ShowMessage(kSameLocationMessage);
+      m_result.m_aRoutes = ResultOrder(found);
+      return std::move(m_result);
+    }
+    const CLocationView locations(m_catalogue, m_result.m_aTemp);
+    const CLocation& source = locations[m_nSource];
+    const double direct = Distance(source, locations[m_nDest], IsPortal(source));
+    m_result.m_dfOrigDistance = direct;
+    const LocIdx directStops[] = {m_nSource, m_nDest};
+    found.m_first.Add(direct, directStops);
+    m_host.SetCountText(CountText(1));
+
+    const std::vector<LocIdx> nodes = NodeSet(portals);
+    progress.Now(0, found.size());
+    const engine::WaypointGraph graph(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff,
+                                      !options.m_bQuickSearch);
+    std::uint64_t through = 0;
+    if (!options.m_bQuickSearch) {
+      engine::EngineOptions engineOptions;
+      engineOptions.m_nThreads = options.m_nThreads != 0 ? options.m_nThreads
+                                                         : std::max(1u, std::thread::hardware_concurrency());
+      engineOptions.m_nSplitAfterNodes = options.m_nSplitAfterNodes;
+      engineOptions.m_nMaxRouteBytes =
+          options.m_nMaxRouteBytes != 0 ? options.m_nMaxRouteBytes : engine::DefaultRouteBudget();
+      engine::EngineOutcome outcome = engine::Enumerate(graph, engineOptions, progress, m_cancel);
+      m_result.m_nNodes = outcome.m_nNodes;
+      m_result.m_bMemoryLimited = outcome.m_bMemoryLimited;
+      through = outcome.m_nFound;
+      found.m_rest = std::move(outcome.m_aRoutes);
+    }
+    if (through == 0 && !m_cancel.load()) {
+      // Shortest route only, or the fallback when the enumeration found
+      // nothing but the direct route.
+      if (const auto shortest = engine::ShortestRoute(graph)) {
+        found.m_first.Add(shortest->m_dfDistance, shortest->m_aStops);
+      }
+      progress.Now(progress.Position(), found.size());
+    }
+    progress.Now(100, found.size());
+    m_result.m_bCancelled = m_cancel.load();
+    m_result.m_aRoutes = ResultOrder(found);
+    found = FoundRoutes{};
+    if (m_result.m_bMemoryLimited) m_host.ShowMessage(kMemoryBudgetMessage);
+    return std::move(m_result);
+  }
+
+ private:
+  LocIdx NextTemp() const { return static_cast<LocIdx>(m_catalogue.m_nTotal + m_result.m_aTemp.size()); }
+
+  // The source or destination index; a typed point becomes a temporary
+  // entry. False when the search stops here.
+  bool Place(const PlaceChoice& choice, std::string_view name, const char* message, LocIdx& index) {
+    if (!choice.IsTyped()) {
+      index = choice.m_nPicked;
+      // Only loaded entries can be picked; anything else is no place.
+      return index < m_catalogue.m_nTotal;
+    }
+    if (!choice.HasDirections()) {
+      m_host.ShowMessage(message);
+      m_result.m_bStoppedByMessage = true;
+      return false;
+    }
+    index = NextTemp();
+    m_result.m_aTemp.push_back(MakeTypedLocation(name, choice));
+    return true;
+  }
+
+  const CLocation& At(LocIdx index) const { return CLocationView(m_catalogue, m_result.m_aTemp)[index]; }
+
+  // A recall needs a tied entry; with none (an empty picker) it is skipped.
+  bool Tied(LocIdx tied) const { return tied < m_catalogue.m_nTotal; }
+
+  void AddLifestoneRecall(std::vector<LocIdx>& portals) {
+    if (!Tied(m_request.m_nTiedLifestone)) return;
+    const CLocation& tied = m_catalogue.m_aLocations[m_request.m_nTiedLifestone];
+    CLocation recall = MakeRecall(kLifestoneRecallName, At(m_nSource));
+    recall.m_szType = DescribeLocation(tied, Form::Label);
+    recall.m_szExitLat = tied.m_szLat;
+    recall.m_szExitLon = tied.m_szLon;
+    portals.push_back(NextTemp());
+    m_result.m_aTemp.push_back(std::move(recall));
+  }
+
+  void AddPortalRecall(std::vector<LocIdx>& portals) {
+    if (!Tied(m_request.m_nTiedPortal)) return;
+    const CLocation& tied = m_catalogue.m_aLocations[m_request.m_nTiedPortal];
+    CLocation recall = MakeRecall(kPortalRecallName, At(m_nSource));
+    recall.m_szType = tied.m_szType;
+    recall.m_szExitLat = tied.m_szExitLat;
+    recall.m_szExitLon = tied.m_szExitLon;
+    recall.m_szRestrictions = tied.m_szRestrictions;
+    portals.push_back(NextTemp());
+    m_result.m_aTemp.push_back(std::move(recall));
+  }
+
+  // Portals (recalls included), then towns when used, then the source and
+  // the destination unless already present.
+  std::vector<LocIdx> NodeSet(const std::vector<LocIdx>& portals) const {
+    std::vector<LocIdx> nodes = portals;
+    if (m_request.m_options.m_bUseTowns) {
+      nodes.insert(nodes.end(), m_catalogue.m_aTownIdx.begin(), m_catalogue.m_aTownIdx.end());
+    }
+    for (const LocIdx end : {m_nSource, m_nDest}) {
+      if (std::find(nodes.begin(), nodes.end(), end) == nodes.end()) nodes.push_back(end);
+    }
+    return nodes;
+  }
+
+  const CCatalogue& m_catalogue;
+  const SearchRequest& m_request;
+  ISearchHost& m_host;
+  const std::atomic<bool>& m_cancel;
+  SearchResult m_result;
+  LocIdx m_nSource = kNoLocation;
+  LocIdx m_nDest = kNoLocation;
+};
+
+}  // namespace
+
+SearchResult FindRoutes(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
+                        const std::atomic<bool>& cancel) {
+  return RouteSearch(catalogue, request, host, cancel).Run();
+}
+
+}  // namespace wayfind

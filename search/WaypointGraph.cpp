@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+
+#include "Engine.h"
+#include "Geometry.h"
+
+namespace wayfind::engine {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Relative and absolute slack of the pruning bound. A total is a sum of at
+// most N rounded legs, so its rounding is below N * 2^-52 of its size;
+// the slack is many orders of magnitude above that and far below any leg
+// that matters on a map measured in tenths.
+constexpr double kBoundSlack = 1e-9;
+
+}  // namespace
+
+WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx,
+                             LocIdx source, LocIdx destination, double cutoff, bool withBounds)
+    : m_nSize(static_cast<Pos>(nodeIdx.size())),
+      m_nWords((nodeIdx.size() + 63) / 64),
+      m_dfCutOff(cutoff),
+      m_aNodeIdx(nodeIdx.begin(), nodeIdx.end()) {
+  const std::size_t n = m_nSize;
+  std::vector<MapPoint> departure(n), own(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const CLocation& loc = locations[m_aNodeIdx[i]];
+    departure[i] = DeparturePoint(loc);
+    own[i] = OwnPoint(loc);
+    if (m_aNodeIdx[i] == source) m_nSource = static_cast<Pos>(i);
+    if (m_aNodeIdx[i] == destination) m_nDest = static_cast<Pos>(i);
+  }
+  m_aLeg.resize(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) m_aLeg[i * n + j] = PointDistance(departure[i], own[j]);
+  }
+  m_aShare.assign(n + 2, 0.0);
+  m_aShare[1] = 1.0;
+  for (std::size_t k = 2; k < n + 2; ++k) {
+    const double left = static_cast<double>(n) - static_cast<double>(k) + 2.0;
+    m_aShare[k] = left > 0 ? m_aShare[k - 1] / left : 0.0;
+  }
+  m_dfPruneLimit = cutoff + std::fabs(cutoff) * kBoundSlack + kBoundSlack;
+  if (withBounds) {
+    BuildRevisitSets(locations);
+    BuildBounds();
+  }
+}
+
+void WaypointGraph::BuildRevisitSets(const CLocationView& locations) {
+  const std::size_t n = m_nSize;
+  m_aBarredBy.assign(n * m_nWords, 0);
+  std::unordered_map<std::string_view, std::vector<Pos>> byName, portalsByType;
+  std::vector<bool> portal(n);
+  for (Pos x = 0; x < n; ++x) {
+    const CLocation& loc = locations[m_aNodeIdx[x]];
+    portal[x] = IsPortal(loc);
+    byName[loc.m_szName].push_back(x);
+    if (portal[x]) portalsByType[loc.m_szType].push_back(x);
+  }
+  auto bar = [&](Pos stop, Pos candidate) {
+    m_aBarredBy[std::size_t(stop) * m_nWords + candidate / 64] |= std::uint64_t{1} << (candidate % 64);
+  };
+  auto barAll = [&](Pos stop, const auto& map, std::string_view key) {
+    const auto it = map.find(key);
+    if (it == map.end()) return;
+    for (const Pos x : it->second) bar(stop, x);
+  };
+  for (Pos y = 0; y < n; ++y) {
+    const CLocation& loc = locations[m_aNodeIdx[y]];
+    // No stop twice.
+    bar(y, y);
+    // A portal back to a place on the path, or a second portal to a
+    // destination already reached by one.
+    barAll(y, portalsByType, loc.m_szName);
+    barAll(y, portalsByType, loc.m_szType);
+    // A stop named like a portal already used.
+    if (portal[y]) barAll(y, byName, loc.m_szName);
+  }
+}
+
+void WaypointGraph::BuildBounds() {
+  const std::size_t n = m_nSize;
+  // Shortest remainder from each waypoint to the destination over the
+  // complete graph, ignoring the revisit rule: a lower bound of every
+  // continuation. A NaN leg can be on no stored route (its total would
+  // fail the cutoff test), so it counts as unusable.
+  std::vector<double> rest(n, kInf);
+  std::vector<bool> done(n, false);
+  rest[m_nDest] = 0.0;
+  for (std::size_t round = 0; round < n; ++round) {
+    std::size_t p = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!done[i] && rest[i] < kInf && (p == n || rest[i] < rest[p])) p = i;
+    }
+    if (p == n) break;
+    done[p] = true;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double leg = m_aLeg[j * n + p];
+      if (done[j] || std::isnan(leg)) continue;
+      const double w = leg + rest[p];
+      if (w < rest[j]) rest[j] = w;
+    }
+  }
+  std::vector<double> bound(n);
+  for (std::size_t i = 0; i < n; ++i) bound[i] = rest[i] * (1.0 - kBoundSlack);
+
+  m_aOrder.resize(n * n);
+  m_aOrderKey.resize(n * n);
+  std::vector<double> key(n);
+  std::vector<Pos> order(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    for (std::size_t x = 0; x < n; ++x) {
+      const double k = m_aLeg[c * n + x] + bound[x];
+      key[x] = std::isnan(k) ? kInf : k;
+    }
+    std::iota(order.begin(), order.end(), Pos{0});
+    std::stable_sort(order.begin(), order.end(), [&](Pos a, Pos b) { return key[a] < key[b]; });
+    for (std::size_t r = 0; r < n; ++r) {
+      m_aOrder[c * n + r] = order[r];
+      m_aOrderKey[c * n + r] = key[order[r]];
+    }
+  }
+}
+
+std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph) {
+  const std::size_t n = graph.Size();
+  const Pos s = graph.Source();
+  const Pos t = graph.Destination();
+  std::vector<double> dist(n);
+  std::vector<Pos> next(n, t);
+  std::vector<unsigned char> done(n, 0);
+  for (Pos i = 0; i < n; ++i) dist[i] = graph.Leg(i, t);
+  done[t] = 1;
+  for (std::size_t round = 0; round < n; ++round) {
+    std::size_t p = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      // A later position replaces the choice only when strictly smaller.
+      if (!done[i] && (p == n || dist[i] < dist[p])) p = i;
+    }
+    if (p == n) continue;
+    done[p] = 1;
+    for (Pos j = 0; j < n; ++j) {
+      const double w = graph.Leg(j, static_cast<Pos>(p)) + dist[p];
+      if (!done[j] && w < dist[j]) {
+        dist[j] = w;
+        next[j] = static_cast<Pos>(p);
+      }
+    }
+  }
+  ShortestPath path;
+  path.m_dfDistance = dist[s];
+  Pos at = s;
+  path.m_aStops.push_back(graph.Catalogue(at));
+  // Each step follows a position settled earlier, so the walk reaches the
+  // destination within N steps.
+  for (std::size_t steps = 0; at != t && steps < n; ++steps) {
+    at = next[at];
+    path.m_aStops.push_back(graph.Catalogue(at));
+  }
+  if (path.m_aStops.size() <= 2 || at != t) return std::nullopt;
+  return path;
+}
+
+}  // namespace wayfind::engine

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "Cli.h"
+#include "CliCommon.h"
+#include "Queries.h"
+
+namespace wayfind {
+namespace {
+
+constexpr const char* kCliWorld =
+    "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n"
+    "Alder,TownA,0.0N,0.0E,,,,Caf\xE9 \"corner\" spot\n"
+    "Birch,TownG,0.0N,20.0E\n"
+    "Lifestone,,1.0N,0.0E\n"
+    "Gate,Birch,1.0N,2.0E,,,Level 10,Blue\ttab\n"
+    "Cave,Dungeon,0.0S,3.0E\n";
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_path = new std::string((std::filesystem::temp_directory_path() /
+                              ("wayfind-cli-test-" + std::to_string(::getpid()) + ".csv"))
+                                 .string());
+    std::ofstream(*s_path, std::ios::binary) << kCliWorld;
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove(*s_path);
+    delete s_path;
+  }
+  static CliRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--locations", *s_path});
+    return RunBare(args);
+  }
+  static CliRun RunBare(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = cli::RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+  static std::string* s_path;
+};
+
+std::string* Cli::s_path = nullptr;
+
+TEST_F(Cli, ListForms) {
+  EXPECT_EQ(Run({"list", "towns"}).out, "Alder Aluvian Town (0.0N, 0.0E)\nBirch Gharu'ndim Town (0.0N, 20.0E)\n");
+  EXPECT_EQ(Run({"list", "towns", "--format", "plotmark"}).out,
+            "WAYFINDINFOFORPLOTMARK\r\n000.0 : Alder Aluvian Town (0.0N, 0.0E)\r\n"
+            "000.0 : Birch Gharu'ndim Town (0.0N, 20.0E)\r\n");
+  EXPECT_EQ(Run({"--format=summary", "list", "portals"}).out, "1 rows\n");
+  EXPECT_EQ(Run({"list", "halls", "--format", "summary"}).out, "0 rows\n");
+  const CliRun json = Run({"--format", "json", "list", "towns"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  // Texts decoded for display (Windows-1252 here) and escaped.
+  EXPECT_EQ(json.out,
+            "{\"total\": 5, \"messages\": [], \"rows\": ["
+            "{\"icon\": 1, \"dist\": \"\", \"heading\": \"\", \"location\": \"Alder Aluvian Town (0.0N, 0.0E)\", "
+            "\"restrictions\": \"\", \"description\": \"Caf\xC3\xA9 \\\"corner\\\" spot\"}, "
+            "{\"icon\": 2, \"dist\": \"\", \"heading\": \"\", \"location\": \"Birch Gharu'ndim Town (0.0N, 20.0E)\", "
+            "\"restrictions\": \"\", \"description\": \"\"}]}\n");
+  EXPECT_NE(Run({"--format", "json", "list", "portals"}).out.find("\"description\": \"Blue\\ttab\""),
+            std::string::npos);
+  EXPECT_EQ(Run({"list", "lifestones"}).out, "Alder Lifestone (1.0N, 0.0E)\n");
+}
+
+TEST_F(Cli, SampleWorldPortalsListWithTheirExits) {
+  const CliRun run = RunBare({"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "list", "portals"});
+  EXPECT_EQ(run.status, 0);
+  std::size_t rows = 0;
+  for (std::size_t at = run.out.find("\"location\": "); at != std::string::npos;
+       at = run.out.find("\"location\": ", at + 1)) {
+    ++rows;
+    const std::string location = run.out.substr(at, run.out.find('"', at + 13) - at);
+    EXPECT_EQ(location.find("(, )"), std::string::npos) << location;
+  }
+  CCatalogue catalogue;
+  catalogue.LoadLocations(WAYFIND_SAMPLE_WORLD);
+  EXPECT_EQ(rows, catalogue.PortalCount());
+  EXPECT_GE(rows, 120u);
+  EXPECT_NE(RunBare({"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "list", "lifestones"})
+                .out.find("\"description\": \"Closest to "),
+            std::string::npos);
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  const CliRun help = RunBare({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: wayfind-cli"), std::string::npos);
+  const CliRun version = RunBare({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "wayfind-cli 1.6.0\n");
+}
+
+TEST_F(Cli, UnopenableFile) {
+  const std::string missing = (std::filesystem::temp_directory_path() / "wayfind-none" / "Nowhere.csv").string();
+  const CliRun run = RunBare({"--locations", missing, "list", "towns"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}
+
+TEST_F(Cli, UsageErrorsExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"fly"},
+      {"list"},
+      {"list", "castles"},
+      {"list", "towns", "extra"},
+      {"--format", "xml", "list", "towns"},
+      {"--bogus", "list", "towns"},
+      {"--help=yes"},
+      {"list", "towns", "--format"},
+      {"within"},
+      {"within", "--from", "#0", "--cutoff", "abc"},
+      {"within", "--from", "#0", "--cutoff", "3km"},
+      {"within", "--from", "#0", "--show", "towns,ships"},
+      {"nearby", "--from", "#5"},
+      {"nearby", "--from", "#99999999999999999999999"},
+      {"nearby", "--from", "#-1"},
+      {"nearby", "--from", "#"},
+      {"nearby", "--from", "Nowhere"},
+      {"within", "--from", "12.3E,45.6N"},  // wrong-axis letters: picker text, no match
+      {"within", "--from", "1.0N,2.0E,3.0E"},
+  };
+  for (const auto& args : cases) {
+    const CliRun run = Run(args);
+    std::string joined;
+    for (const std::string& a : args) joined += a + " ";
+    EXPECT_EQ(run.status, 2) << joined << "\n" << run.err;
+    EXPECT_NE(run.err.find("wayfind-cli: "), std::string::npos) << joined;
+    EXPECT_EQ(run.out, "") << joined;
+  }
+}
+
+struct PlaceCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+};
+
+TEST_F(Cli, NearbyAndWithinPlaces) {
+  const std::string sourceMessage = kSourceDirectionsMessage;
+  const PlaceCase cases[] = {
+      {{"nearby", "--from", "alder aluvian TOWN"}, 0,
+       "  1.0 :   N : Alder Lifestone (1.0N, 0.0E)\n"
+       "  2.2 : ENE : Gate Portal (1.0N, 2.0E) to Birch (0.0N, 20.0E)\n"
+       "  3.0 :   E : Cave (0.0S, 3.0E)\n"},
+      {{"nearby", "--from", "#0", "--show", "rest"}, 0, "  3.0 :   E : Cave (0.0S, 3.0E)\n"},
+      {{"nearby", "--from", "#4", "--format", "summary"}, 0, "0 rows\n"},
+      {{"nearby", "--from", "0.0N,0.0E", "--format", "summary"}, 0, "0 rows\n"},
+      {{"nearby", "--from", "1.0,2.0E", "--format", "summary"}, 1, "0 rows\n"},
+      {{"within", "--from", " 0.0n , 1.0e ", "--cutoff", "1.5"}, 0,
+       "  1.0 :   W : Alder Aluvian Town (0.0N, 0.0E)\n"
+       "  1.4 :  NW : Alder Lifestone (1.0N, 0.0E)\n"
+       "  1.4 :  NE : Gate Portal (1.0N, 2.0E) to Birch (0.0N, 20.0E)\n"},
+      {{"within", "--from", "+1e0N,2E", "--cutoff", "0x1", "--format", "plotmark"}, 0,
+       "WAYFINDINFOFORPLOTMARK\r\n000.0 : Gate Portal (1.0N, 2.0E) to Birch (0.0N, 20.0E)\r\n"},
+      {{"within", "--from", "#1", "--cutoff", "inf", "--format", "summary"}, 0, "4 rows\n"},
+      {{"within", "--from", "#1", "--cutoff", "1e1", "--format", "summary"}, 0, "0 rows\n"},
+      {{"within", "--from", "#1", "--cutoff", "nan", "--format", "summary"}, 0, "0 rows\n"},
+      {{"within", "--from", "1.0,2.0", "--format", "summary"}, 1, "0 rows\n"},
+      {{"within", "--from", "1.0N,2.0", "--format", "json"}, 1,
+       "{\"total\": 5, \"messages\": [\"" + sourceMessage + "\"], \"rows\": []}\n"},
+  };
+  for (const PlaceCase& c : cases) {
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[2] << "\n" << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args[2];
+    EXPECT_EQ(run.err, c.status == 1 ? sourceMessage + "\n" : "") << c.args[2];
+  }
+}
+
+TEST_F(Cli, EmptyCatalogueStopsBeforeTheSourceMessage) {
+  const std::string path = *s_path + ".empty";
+  std::ofstream(path) << "Name,Type\n";
+  for (const char* command : {"nearby", "within"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunCli({"--locations", path, command, "--from", "1,2"}, out, err), 0) << command;
+    EXPECT_EQ(err.str(), "") << command;
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(CliJson, NonFiniteNumbersAreNull) {
+  EXPECT_EQ(cli::JsonNumber(std::nan("")), "null");
+  EXPECT_EQ(cli::JsonNumber(INFINITY), "null");
+  EXPECT_EQ(cli::JsonNumber(-INFINITY), "null");
+  EXPECT_EQ(cli::JsonNumber(1.5), "1.5");
+  EXPECT_EQ(cli::JsonNumber(0.1), "0.10000000000000001");
+  EXPECT_EQ(cli::JsonString(std::string("a\0b\x7f\\", 5)), "\"a\\u0000b\\u007f\\\\\"");
+}
+
+}  // namespace
+}  // namespace wayfind

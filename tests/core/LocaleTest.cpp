@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+#include <sstream>
+
+#include "CText.h"
+#include "Cli.h"
+#include "Geometry.h"
+#include "Queries.h"
+#include "TestWorld.h"
+#include "TextForms.h"
+
+namespace wayfind {
+namespace {
+
+// Every number the core reads or writes, gathered into one text.
+std::string NumberTexts() {
+  std::string out;
+  out += CFormat("%.3f|", ParseCoord("12.5N", Axis::NorthSouth));
+  out += CFormat("%.3f|", CAtof("  -3.25e1xyz"));
+  double cutoff = 0;
+  out += CStrtodWhole("2.5", cutoff) ? CFormat("%.2f|", cutoff) : "rejected|";
+  out += FormatCoord("7.89", 0, Axis::EastWest) + "|" + FormatCoord("0,5", 1, Axis::NorthSouth) + "|";
+  out += FormatDist(1234.56) + "|";
+  const test::PreparedWorld world = test::Prepare(
+      "h\n"
+      "Riverside,TownA,10.5N,20.25E\n"
+      "Lifestone,,12.5N,21.5E,,,,Well\n"
+      "Gate,Riverside,1.5S,2.5W,,,,\n");
+  const QueryOutcome within = Within(world.catalogue, PlaceChoice::Picked(0), 30.5, ShowFilter{true, true, true, true, true});
+  out += PlainText(within.m_table) + PlotmarkText(within.m_table.m_aRows);
+  out += world.catalogue.m_aLocations[1].m_szDescription + "|";
+  std::ostringstream cliOut, cliErr;
+  cli::RunCli({"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "list", "lifestones"}, cliOut, cliErr);
+  out += cliOut.str();
+  return out;
+}
+
+// Sets LC_NUMERIC (and the global C++ locale) for one scope.
+class ScopedNumericLocale {
+ public:
+  explicit ScopedNumericLocale(const char* name)
+      : m_old(std::setlocale(LC_NUMERIC, nullptr)), m_oldCpp(std::locale()) {
+    m_ok = std::setlocale(LC_NUMERIC, name) != nullptr;
+    if (m_ok) {
+      try {
+        std::locale::global(std::locale(name));
+      } catch (const std::runtime_error&) {
+      }
+    }
+  }
+  ~ScopedNumericLocale() {
+    std::setlocale(LC_NUMERIC, m_old.c_str());
+    std::locale::global(m_oldCpp);
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  std::string m_old;
+  std::locale m_oldCpp;
+  bool m_ok = false;
+};
+
+TEST(Locale, GermanNumericLocaleGivesTheSameTexts) {
+  const std::string inC = NumberTexts();
+  ASSERT_NE(inC.find("12.500|-32.500|2.50|7.9E|0.0S|1234.6|"), std::string::npos) << inC;
+  const ScopedNumericLocale german("de_DE.UTF-8");
+  if (!german.Ok()) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh adds it)";
+  ASSERT_EQ(CFormat("%s", std::setlocale(LC_NUMERIC, nullptr)), "de_DE.UTF-8");
+  char decimalPoint[8];
+  std::snprintf(decimalPoint, sizeof decimalPoint, "%.1f", 0.5);
+  ASSERT_STREQ(decimalPoint, "0,5");  // the locale is really in force
+  EXPECT_EQ(NumberTexts(), inC);
+}
+
+}  // namespace
+}  // namespace wayfind

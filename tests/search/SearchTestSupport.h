@@ -1,0 +1,83 @@
+#pragma once
+// Shared pieces of the route search tests: a host that records what it is
+// shown, loading a world from CSV text, and comparing two results exactly.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Labels.h"
+#include "Search.h"
+
+namespace wayfind::testing {
+
+class RecordingHost : public ISearchHost {
+ public:
+  void ShowMessage(const std::string& text) override { m_aMessages.push_back(text); }
+  void SetProgress(int position) override {
+    m_nProgress = position;
+    ++m_nProgressCalls;
+  }
+  void SetCountText(const std::string& text) override { m_szCount = text; }
+
+  std::vector<std::string> m_aMessages;
+  std::string m_szCount;
+  int m_nProgress = -1;
+  std::size_t m_nProgressCalls = 0;
+};
+
+struct TestWorld {
+  CCatalogue m_catalogue;
+  PickerSet m_pickers;
+};
+
+inline void LoadWorld(TestWorld& world, std::string_view csv) {
+  world.m_catalogue.LoadLocationsFromBytes(csv);
+  world.m_pickers = PrepareCatalogue(world.m_catalogue);
+}
+
+inline std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+inline std::vector<std::vector<LocIdx>> StopsOf(const CRouteList& routes) {
+  std::vector<std::vector<LocIdx>> all;
+  for (std::size_t r = 0; r < routes.size(); ++r) {
+    const auto stops = routes.Stops(r);
+    all.emplace_back(stops.begin(), stops.end());
+  }
+  return all;
+}
+
+inline std::vector<std::uint64_t> DistanceBitsOf(const CRouteList& routes) {
+  std::vector<std::uint64_t> all;
+  for (std::size_t r = 0; r < routes.size(); ++r) all.push_back(Bits(routes.Distance(r)));
+  return all;
+}
+
+inline std::vector<std::string> TempTexts(const std::vector<CLocation>& temp) {
+  std::vector<std::string> texts;
+  for (const CLocation& l : temp) {
+    texts.push_back(l.m_szName + "|" + l.m_szType + "|" + l.m_szLat + "|" + l.m_szLon + "|" + l.m_szExitLat +
+                    "|" + l.m_szExitLon + "|" + l.m_szRestrictions + "|" + l.m_szDescription + "|" +
+                    (l.m_bRecallEntry ? "recall" : "-"));
+  }
+  return texts;
+}
+
+// Everything a user can see of a search, exactly.
+inline void ExpectSameSearch(const SearchResult& want, const RecordingHost& wantHost, const SearchResult& got,
+                             const RecordingHost& gotHost) {
+  EXPECT_EQ(StopsOf(want.m_aRoutes), StopsOf(got.m_aRoutes));
+  EXPECT_EQ(DistanceBitsOf(want.m_aRoutes), DistanceBitsOf(got.m_aRoutes));
+  EXPECT_EQ(Bits(want.m_dfOrigDistance), Bits(got.m_dfOrigDistance));
+  EXPECT_EQ(TempTexts(want.m_aTemp), TempTexts(got.m_aTemp));
+  EXPECT_EQ(want.m_bStoppedByMessage, got.m_bStoppedByMessage);
+  EXPECT_EQ(wantHost.m_aMessages, gotHost.m_aMessages);
+  EXPECT_EQ(wantHost.m_szCount, gotHost.m_szCount);
+  EXPECT_EQ(wantHost.m_nProgress, gotHost.m_nProgress);
+}
+
+}  // namespace wayfind::testing
