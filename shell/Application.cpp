@@ -7,6 +7,7 @@
 
 #include "Icons.h"
 #include "Settings.h"
+#include "Termination.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind::shell;
@@ -40,6 +41,7 @@ int RunApplication(int argc, char** argv) {
   dlg.SetLocationsFile(LocationsArgument(QApplication::arguments()));
   dlg.ApplySettingsValues(ReadSettings(dlg.SettingsValues()));
   dlg.OnInitDialog();
+  RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
   dlg.exec();
   WriteSettings(dlg.SettingsValues());
   return 0;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QtTest>
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "HyperlinkStatic.h"
 #include "MessageBox.h"
 #include "ResultModel.h"
+#include "Termination.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind;
@@ -304,6 +306,7 @@ class SearchWindowTest : public QObject {
     QTest::newRow("close box") << "close";
     QTest::newRow("Exit") << "exit";
     QTest::newRow("terminate") << "terminate";
+    QTest::newRow("SIGTERM") << "SIGTERM";
   }
   void closeDuringASearch() {
     QFETCH(QString, how);
@@ -313,6 +316,8 @@ class SearchWindowTest : public QObject {
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QSignalSpy finished(&dlg, &QDialog::finished);
+    bool searchingWhenClosed = true;
+    connect(&dlg, &QDialog::finished, this, [&] { searchingWhenClosed = dlg.IsSearching(); });
     dlg.Action(kCmdFindRoutes)->trigger();
     QTest::qWait(50);
 
@@ -321,12 +326,16 @@ class SearchWindowTest : public QObject {
       dlg.close();  // asked twice, closed once
     } else if (how == "exit") {
       dlg.OnExit();
-    } else {
+    } else if (how == "terminate") {
       dlg.OnTerminate();
+    } else {
+      RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
+      std::raise(SIGTERM);  // noticed once the event loop runs
     }
     QVERIFY(dlg.isVisible());  // not before the job has ended
     QCOMPARE(finished.count(), 0);
     QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!searchingWhenClosed);
     QVERIFY(!dlg.IsSearching());
     QVERIFY(!dlg.SearchingWindow().isVisible());
     QVERIFY(!dlg.isVisible());
