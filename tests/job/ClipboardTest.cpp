@@ -13,22 +13,13 @@
 #include "Clipboard.h"
 #include "Commands.h"
 #include "ResultModel.h"
+#include "TestRows.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
 
 namespace {
-
-CResultRow Row(const std::string& dist, const std::string& heading, const std::string& location) {
-  CResultRow row;
-  row.m_aText[kColDist] = dist;
-  row.m_aText[kColHeading] = heading;
-  row.m_aText[kColLocation] = location;
-  row.m_aText[kColRestrictions] = "never copied";
-  row.m_aText[kColDescription] = "never copied";
-  return row;
-}
 
 // A three-stop route; the second name is in Windows-1252 ("Caf\xE9").
 CResultTable Route() {

@@ -7,19 +7,12 @@
 
 #include "Clipboard.h"
 #include "Printing.h"
+#include "TestRows.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
 
 namespace {
-
-CResultRow Row(const std::string& dist, const std::string& heading, const std::string& location) {
-  CResultRow row;
-  row.m_aText[kColDist] = dist;
-  row.m_aText[kColHeading] = heading;
-  row.m_aText[kColLocation] = location;
-  return row;
-}
 
 // A long listing (Dist and Heading hidden) of `count` towns.
 CResultTable Listing(int count) {
