@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AboutDlg.h"
 #include "CText.h"
 #include "Commands.h"
 #include "Geometry.h"
@@ -113,8 +114,8 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   CreateControls();
   CreateBindings();
   ConnectControls();
-  ConnectSearchJob();
   UpdateData(false);
+  ConnectSearchJob();
 }
 
 CWayfindDlg::~CWayfindDlg() = default;
@@ -446,7 +447,7 @@ void CWayfindDlg::ShowRoute(long long element) {
   m_resultModel->SetTable(std::move(display.m_table));
   AutoSizeColumns();
   UpdateData(false);
-  if (m_bMapLinked != 0) ExportRoute();
+  ExportRowsIfLinked();
 }
 
 void CWayfindDlg::OnRouteNumberChanged() {
@@ -565,7 +566,7 @@ void CWayfindDlg::OnListMeetingHalls() { RunListing(static_cast<int>(Listing::Me
 void CWayfindDlg::OnListLifestones() { RunListing(static_cast<int>(Listing::Lifestones)); }
 void CWayfindDlg::OnListPortals() { RunListing(static_cast<int>(Listing::Portals)); }
 
-void CWayfindDlg::OnAbout() {}
+void CWayfindDlg::OnAbout() { ShowAboutBox(this); }
 
 // ---------------------------------------------------------------------------
 // Source and destination panel

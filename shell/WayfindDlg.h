@@ -123,6 +123,8 @@ class CWayfindDlg : public QDialog {
   //! SIGTERM or the end of the session: stops a running job, pulls the
   //! screen into the members and ends the window whatever holds it.
   void OnTerminate();
+  //! With the link on, the rows on the clipboard in the map-viewer form.
+  void ExportRowsIfLinked();
 
   const CCatalogue& Catalogue() const { return m_catalogue; }
   const PickerSet& Pickers() const { return m_pickers; }
@@ -194,11 +196,6 @@ class CWayfindDlg : public QDialog {
   void CreateBindings();
   void ConnectControls();
   void CloseWindow();
-  void ConnectSearchJob();
-  void OnSearchJobEnded();
-  //! A close asked for while a job runs stops the job and waits for its end.
-  enum class PendingClose { None, Close, Terminate };
-  bool DeferCloseWhileSearching(PendingClose kind);
   void LoadLocationsFile();
   void FillPickers();
   void ApplyTiedText(CLocationCombo* picker, const PickerList& entries, const std::string& text);
@@ -216,7 +213,11 @@ class CWayfindDlg : public QDialog {
   //! The end of every query command: the rows, the route selector at 1 of 1.
   void ShowQueryTable(CResultTable table);
   void RunListing(int kind);
-  void ExportRoute();
+  void ConnectSearchJob();
+  void OnSearchJobEnded();
+  //! A close asked for while a job runs stops the job and waits for its end.
+  enum class PendingClose { None, Close, Terminate };
+  bool DeferCloseWhileSearching(PendingClose kind);
 
   bool m_bInitialized = false;
   std::string m_szLocationsFile;
@@ -230,7 +231,7 @@ class CWayfindDlg : public QDialog {
   std::atomic<bool> m_bCancelSearch{false};
   // The job reads m_catalogue and m_bCancelSearch: it is declared after them
   // so that it is stopped and joined before they go.
-  SearchFunction m_searchFunction;
+  SearchFunction m_searchFunction = wayfind::FindRoutes;
   CSearchingDlg m_dlgSearching;
   CSearchJob m_searchJob;
   PendingClose m_pendingClose = PendingClose::None;

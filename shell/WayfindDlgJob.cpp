@@ -12,7 +12,6 @@
 namespace wayfind::shell {
 
 void CWayfindDlg::ConnectSearchJob() {
-  m_searchFunction = FindRoutes;
   connect(&m_dlgSearching, &CSearchingDlg::stopRequested, this, [this] {
     if (m_searchJob.IsRunning()) m_bCancelSearch = true;
   });
@@ -73,6 +72,8 @@ void CWayfindDlg::OnToggleLink(bool) {
   if (m_bMapLinked) OnRouteNumberChanged();
 }
 
-void CWayfindDlg::ExportRoute() { ExportRows(m_resultModel->Table(), ExportForm::Plotmark); }
+void CWayfindDlg::ExportRowsIfLinked() {
+  if (m_bMapLinked) ExportRows(m_resultModel->Table(), ExportForm::Plotmark);
+}
 
 }  // namespace wayfind::shell
