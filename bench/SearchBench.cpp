@@ -71,10 +71,15 @@ struct Case {
   bool m_bTowns;
 };
 
-// Source/destination pairs among the towns and landmarks, tight and loose.
+// Source/destination pairs among the towns and landmarks, tight and loose
+// cutoffs, with and without towns as waypoints.
 constexpr Case kCases[] = {
-    {0, 1, 60.0, false},   {0, 1, 90.0, false},  {5, 17, 70.0, false}, {5, 17, 100.0, false},
-    {3, 250, 60.0, true},  {3, 250, 75.0, true}, {12, 30, 50.0, true}, {12, 30, 65.0, true},
+    {5, 17, 130.0, false},  // tight: hundreds of routes
+    {5, 17, 180.0, false},  // loose: tens of thousands
+    {0, 1, 190.0, false},   // loose
+    {12, 30, 70.0, true},   // towns, tight
+    {12, 30, 90.0, true},   // towns: two million routes
+    {7, 300, 100.0, true},  // towns, loose: eighteen million routes
 };
 
 SearchRequest Request(const Case& c, unsigned threads) {
@@ -132,7 +137,7 @@ constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The reference only where it finishes in seconds (the tight cutoffs).
-BENCHMARK(BM_Reference)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Reference)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace wayfind
