@@ -12,6 +12,7 @@
 #include "MapLink.h"
 #include "Settings.h"
 #include "Startup.h"
+#include "Termination.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind::shell;
@@ -60,6 +61,7 @@ int RunApplication(int argc, char** argv) {
   dlg.OnInitDialog();
   // The map window and its toolbar button; owned by the main window.
   const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
+  RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
   dlg.exec();
   WriteSettings(dlg.SettingsValues());
   // After the main window's values, which replace the whole store.
