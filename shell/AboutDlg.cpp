@@ -98,7 +98,12 @@ QString LicensingNotice()
     QFile licence(QStringLiteral(":/wayfind/LICENSE"));
     if (!licence.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(licence.readAll());
+    // The file is wrapped for a terminal; the box wraps by itself, so each
+    // paragraph becomes one line.
+    QStringList paragraphs = QString::fromUtf8(licence.readAll()).trimmed().split(QStringLiteral("\n\n"));
+    for (QString& paragraph : paragraphs)
+        paragraph.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 void ShowAboutBox(QWidget* parent)

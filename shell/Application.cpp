@@ -57,7 +57,9 @@ int RunApplication(int argc, char** argv) {
   dlg.SetLocationsFile(LocationsArgument(QApplication::arguments()));
   dlg.ApplySettingsValues(ReadSettings(dlg.SettingsValues()));
   dlg.OnInitDialog();
-  dlg.exec();
+  // A client may come and go while the window starts up (a message box runs
+  // the event loop); its release has then ended the run already.
+  if (!automation.IsRunEnded()) dlg.exec();
   WriteSettings(dlg.SettingsValues());
   return 0;
 }

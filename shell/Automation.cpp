@@ -87,7 +87,7 @@ bool WriteActivationFile(const QString& programPath)
     return file.commit();
 }
 
-CAutomationServer::CAutomationServer(QDBusConnection bus, QObject* parent)
+CAutomationServer::CAutomationServer(std::optional<QDBusConnection> bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
@@ -97,8 +97,18 @@ CAutomationServer::~CAutomationServer()
 {
     m_pProxy.reset();
     if (m_bOwnsName)
-        m_bus.unregisterService(QLatin1String(kServiceName));
-    m_bus.unregisterObject(QLatin1String(kObjectPath));
+        m_bus->unregisterService(QLatin1String(kServiceName));
+    if (m_bRegistered)
+        m_bus->unregisterObject(QLatin1String(kObjectPath));
+}
+
+QDBusConnection& CAutomationServer::Bus()
+{
+    // An ordinary start never connects: on a desktop without a session bus
+    // the connection attempt could even start one.
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    return *m_bus;
 }
 
 void CAutomationServer::SetMainWindow(CWayfindDlg* dialog)
@@ -125,14 +135,16 @@ bool CAutomationServer::Start(const std::vector<std::string>& args)
 
 bool CAutomationServer::Register()
 {
-    if (!m_bus.isConnected())
+    QDBusConnection& bus = Bus();
+    if (!bus.isConnected())
         return false;
-    if (!m_bus.registerObject(QLatin1String(kObjectPath), this, QDBusConnection::ExportAllSlots))
+    if (!bus.registerObject(QLatin1String(kObjectPath), this, QDBusConnection::ExportAllSlots))
         return false;
-    if (!m_bus.registerService(QLatin1String(kServiceName))) {
-        m_bus.unregisterObject(QLatin1String(kObjectPath));
+    if (!bus.registerService(QLatin1String(kServiceName))) {
+        bus.unregisterObject(QLatin1String(kObjectPath));
         return false;
     }
+    m_bRegistered = true;
     m_bOwnsName = true;
     return true;
 }
@@ -152,16 +164,16 @@ QString CAutomationServer::Acquire()
     m_pProxy = std::make_unique<CWayfindDlgAutoProxy>(m_pMainWindow.data(), client);
 
     // The client's disconnection counts as its release.
-    m_pClientWatcher = new QDBusServiceWatcher(client, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    m_pClientWatcher = new QDBusServiceWatcher(client, Bus(), QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_pClientWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &CAutomationServer::DestroyProxy);
 
     // Single use: the next client's call to the well-known name starts a
     // fresh instance instead of reaching this one.
     if (m_bOwnsName) {
-        m_bus.unregisterService(QLatin1String(kServiceName));
+        Bus().unregisterService(QLatin1String(kServiceName));
         m_bOwnsName = false;
     }
-    return m_bus.baseService();
+    return Bus().baseService();
 }
 
 void CAutomationServer::Release()
@@ -184,7 +196,10 @@ void CAutomationServer::DestroyProxy()
     // With the last hold gone an automation instance ends: the window's
     // modal run ends without a new pull, so the settings saved are those of
     // the last pull from the screen.
-    if (m_bAutomation && dialog)
+    if (!m_bAutomation)
+        return;
+    m_bRunEnded = true;
+    if (dialog)
         dialog->done(QDialog::Accepted);
 }
 

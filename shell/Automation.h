@@ -23,6 +23,9 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QDBusServiceWatcher;
 
@@ -76,8 +79,9 @@ class CAutomationServer : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "Wayfind.Application")
 
 public:
-    //! Serves on `bus` once Register() has succeeded.
-    explicit CAutomationServer(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    //! Serves on `bus`, by default the session bus, once Register() has
+    //! succeeded. Nothing connects to a bus before Register().
+    explicit CAutomationServer(std::optional<QDBusConnection> bus = std::nullopt, QObject* parent = nullptr);
     ~CAutomationServer() override;
 
     //! Process start-up for `args` (without the program name): an automation
@@ -94,6 +98,10 @@ public:
     //! destroying the proxy ends that window's modal run.
     void SetMainWindow(CWayfindDlg* dialog);
     [[nodiscard]] bool IsAutomationInstance() const { return m_bAutomation; }
+    //! True once the last hold of an automation instance is gone: the
+    //! window's modal run is over, or is not to start when the release came
+    //! during the window's start-up.
+    [[nodiscard]] bool IsRunEnded() const { return m_bRunEnded; }
     [[nodiscard]] const CWayfindDlgAutoProxy* Proxy() const { return m_pProxy.get(); }
 
 public slots:
@@ -103,12 +111,16 @@ public slots:
 private:
     void DestroyProxy();
 
-    QDBusConnection m_bus;
+    QDBusConnection& Bus();
+
+    std::optional<QDBusConnection> m_bus;
     QPointer<CWayfindDlg> m_pMainWindow;
     std::unique_ptr<CWayfindDlgAutoProxy> m_pProxy;
     QDBusServiceWatcher* m_pClientWatcher = nullptr;
     bool m_bAutomation = false;
+    bool m_bRegistered = false;
     bool m_bOwnsName = false;
+    bool m_bRunEnded = false;
 };
 
 }  // namespace wayfind::shell

@@ -202,6 +202,7 @@ void AutomationTest::holdHidesWindowAndReleaseEndsRun()
     const double pulledCutOff = dlg.m_dfCutOff;
     cutOff->setText(QStringLiteral("77"));
     dlg.close();
+    QVERIFY(!server.IsRunEnded());
     QVERIFY(dlg.isHidden());
     QCOMPARE(finished.size(), 0);
     QVERIFY(dlg.m_pAutoProxy != nullptr);
@@ -210,6 +211,7 @@ void AutomationTest::holdHidesWindowAndReleaseEndsRun()
     QCOMPARE(CallAndWait(client, instance, "Release").type(), QDBusMessage::ReplyMessage);
     QVERIFY(dlg.m_pAutoProxy == nullptr);
     QVERIFY(server.Proxy() == nullptr);
+    QVERIFY(server.IsRunEnded());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.front().value(0).toInt(), int(QDialog::Accepted));
     // Ending by release pulls nothing: the settings are those last pulled.
