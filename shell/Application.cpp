@@ -9,6 +9,7 @@
 
 #include "Automation.h"
 #include "Icons.h"
+#include "MapLink.h"
 #include "Settings.h"
 #include "Startup.h"
 #include "WayfindDlg.h"
@@ -57,9 +58,13 @@ int RunApplication(int argc, char** argv) {
   dlg.SetLocationsFile(LocationsArgument(QApplication::arguments()));
   dlg.ApplySettingsValues(ReadSettings(dlg.SettingsValues()));
   dlg.OnInitDialog();
+  // The map window and its toolbar button; owned by the main window.
+  const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
   // A client may come and go while the window starts up (a message box runs
   // the event loop); its release has then ended the run already.
   if (!automation.IsRunEnded()) dlg.exec();
   WriteSettings(dlg.SettingsValues());
+  // After the main window's values, which replace the whole store.
+  WriteMapSettings(map->Values());
   return 0;
 }
