@@ -194,13 +194,13 @@ void CAutomationServer::DestroyProxy()
     const QPointer<CWayfindDlg> dialog = m_pProxy->m_pDialog;
     m_pProxy.reset();
     // With the last hold gone an automation instance ends: the window's
-    // modal run ends without a new pull, so the settings saved are those of
-    // the last pull from the screen.
+    // modal run ends without a new pull (once a running search has
+    // stopped), so the settings saved are those of the last pull.
     if (!m_bAutomation)
         return;
     m_bRunEnded = true;
     if (dialog)
-        dialog->done(QDialog::Accepted);
+        dialog->OnAutomationReleased();
 }
 
 }  // namespace wayfind::shell

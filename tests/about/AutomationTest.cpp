@@ -2,6 +2,7 @@
 // with private HOME and XDG folders: the bus then reads the activation file
 // from the test's own XDG_DATA_HOME.
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -15,10 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sys/types.h>
 
 #include "Automation.h"
+#include "Commands.h"
 #include "MessageBox.h"
 #include "WayfindDlg.h"
 
@@ -77,6 +82,7 @@ private slots:
 
     void holdHidesWindowAndReleaseEndsRun();
     void clientLeavingBusReleases();
+    void releaseDuringASearchWaitsForTheJob();
 
     void activatedInstancesAreSingleUse();
 
@@ -256,6 +262,38 @@ void AutomationTest::clientLeavingBusReleases()
              QDBusMessage::ReplyMessage);
     QVERIFY(second.Proxy() == nullptr);
     QDBusConnection::disconnectFromBus(QStringLiteral("again"));
+}
+
+void AutomationTest::releaseDuringASearchWaitsForTheJob()
+{
+    CWayfindDlg dlg;
+    // A search that runs until it is cancelled.
+    dlg.SetSearchFunction([](const wayfind::CCatalogue&, const wayfind::SearchRequest&, wayfind::ISearchHost&,
+                             const std::atomic<bool>& cancel) {
+        while (!cancel.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        wayfind::SearchResult result;
+        result.m_bCancelled = true;
+        return result;
+    });
+    CAutomationServer server;
+    QVERIFY(server.Start({"-Automation"}));
+    server.SetMainWindow(&dlg);
+    dlg.show();
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("searcher"));
+        QCOMPARE(CallAndWait(client, QLatin1String(kServiceName), "Acquire").type(), QDBusMessage::ReplyMessage);
+        dlg.Action(kCmdFindRoutes)->trigger();
+        QVERIFY(dlg.IsSearching());
+        QCOMPARE(CallAndWait(client, QDBusConnection::sessionBus().baseService(), "Release").type(),
+                 QDBusMessage::ReplyMessage);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("searcher"));
+    QVERIFY(server.Proxy() == nullptr);
+    // The window ends only once the job has seen the cancel flag and stopped.
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(!dlg.IsSearching());
 }
 
 void AutomationTest::activatedInstancesAreSingleUse()
