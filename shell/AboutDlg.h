@@ -49,6 +49,8 @@ void FormatVersionText(CHyperlinkStatic& label, unsigned flags, const wayfind::C
 QString LicensingNotice();
 
 //! The About command: a fresh modal About box over `parent`, discarded after.
+//! The toolbar's About button is the one way in: the window has no system
+//! menu to add an item to on this platform.
 void ShowAboutBox(QWidget* parent);
 
 }  // namespace wayfind::shell
