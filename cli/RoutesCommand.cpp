@@ -1,9 +1,139 @@
+// The `routes` command: one route search, the shown route and its texts.
+
+#include <atomic>
+#include <climits>
+
+#include "CText.h"
 #include "CliCommon.h"
+#include "RouteDisplay.h"
+#include "Search.h"
+#include "TextForms.h"
 
 namespace wayfind::cli {
+namespace {
 
-int RunRoutes(const CommandLine&, const World&, std::ostream&, Messages&) {
-  throw UsageError{"routes is not available yet"};
+// Messages of the search go to stderr and into the JSON "messages".
+class CliHost final : public ISearchHost {
+ public:
+  explicit CliHost(Messages& messages) : m_messages(messages) {}
+  void ShowMessage(const std::string& text) override { m_messages.Add(text); }
+  void SetProgress(int) override {}
+  void SetCountText(const std::string&) override {}
+
+ private:
+  Messages& m_messages;
+};
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A route number: optional sign and digits; huge values saturate.
+long long ParseRouteNumber(const std::string& text) {
+  std::string_view digits = text;
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+  if (!AllDigits(digits)) throw UsageError{"--route needs a whole number, not \"" + text + "\""};
+  long long value = 0;
+  for (const char c : digits) {
+    value = value > (LLONG_MAX - 9) / 10 ? LLONG_MAX : value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::size_t ParseBytes(const std::string& text) {
+  if (!AllDigits(text)) throw UsageError{"--max-routes-memory needs a number of bytes, not \"" + text + "\""};
+  std::size_t value = 0;
+  for (const char c : text) {
+    const std::size_t digit = static_cast<std::size_t>(c - '0');
+    value = value > (SIZE_MAX - digit) / 10 ? SIZE_MAX : value * 10 + digit;
+  }
+  return value;
+}
+
+std::string Required(const CommandLine& line, const std::string& name) {
+  const auto value = line.Get(name);
+  if (!value) throw UsageError{"routes needs " + name};
+  return *value;
+}
+
+// A tied recall from --lifestone or --portal; ignored when the matching
+// picker is empty, as the window skips a recall it has nothing to tie to.
+void TieRecall(const CommandLine& line, const World& world, const std::string& option, PlaceKind kind,
+               const PickerList& picker, bool& use, LocIdx& tied) {
+  const auto text = line.Get(option);
+  if (!text) return;
+  const PlaceChoice choice = ResolvePlace(world, *text, kind);
+  if (picker.Empty()) return;
+  use = true;
+  tied = choice.m_nPicked;
+}
+
+void WriteJson(std::ostream& out, const World& world, const SearchResult& result, long long number,
+               const RouteDisplay& display, const Messages& messages) {
+  const CRouteList& routes = result.m_aRoutes;
+  out << "{\"total\": " << world.m_catalogue.m_nTotal << ", \"messages\": " << JsonMessages(messages.All())
+      << ", \"routes\": [";
+  // Display order: route 1 (the last element) first.
+  for (std::size_t n = 1; n <= routes.size(); ++n) {
+    const std::size_t element = routes.size() - n;
+    out << (n == 1 ? "" : ", ") << "{\"distance\": " << JsonNumber(routes.Distance(element)) << ", \"stops\": [";
+    const auto stops = routes.Stops(element);
+    for (std::size_t i = 0; i < stops.size(); ++i) out << (i == 0 ? "" : ", ") << stops[i];
+    out << "]}";
+  }
+  out << "], \"direct\": " << JsonNumber(result.m_dfOrigDistance) << ", \"shown\": {\"number\": " << number
+      << ", \"orig\": " << JsonString(display.m_szOrigDistance)
+      << ", \"route\": " << JsonString(display.m_szRouteDistance)
+      << ", \"savings\": " << JsonString(display.m_szSavings) << "}, \"rows\": " << JsonRows(display.m_table.m_aRows)
+      << "}\n";
+}
+
+}  // namespace
+
+int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
+  // Every place is resolved before anything runs.
+  SearchRequest request;
+  request.m_source = ResolvePlace(world, Required(line, "--from"), PlaceKind::Location);
+  request.m_destination = ResolvePlace(world, Required(line, "--to"), PlaceKind::Location);
+  SearchOptions& options = request.m_options;
+  TieRecall(line, world, "--lifestone", PlaceKind::TiedLifestone, world.m_pickers.m_tiedLifestone,
+            options.m_bUseTiedLifestone, request.m_nTiedLifestone);
+  TieRecall(line, world, "--portal", PlaceKind::TiedPortal, world.m_pickers.m_tiedPortal,
+            options.m_bUseTiedPortal, request.m_nTiedPortal);
+  if (const auto cutoff = line.Get("--cutoff")) options.m_dfCutOff = ParseCutoff(*cutoff);
+  if (const auto bytes = line.Get("--max-routes-memory")) options.m_nMaxRouteBytes = ParseBytes(*bytes);
+  const long long number = line.Has("--route") ? ParseRouteNumber(*line.Get("--route")) : 1;
+  options.m_bQuickSearch = !line.Has("--all-routes");
+  options.m_bUseTowns = line.Has("--use-towns");
+
+  CliHost host(messages);
+  const std::atomic<bool> cancel{false};
+  const SearchResult result = FindRoutes(world.m_catalogue, request, host, cancel);
+
+  // A number outside 1..m leaves route 1 shown.
+  const CRouteList& routes = result.m_aRoutes;
+  std::size_t element = routes.ElementOf(number);
+  if (element == SIZE_MAX) element = routes.ElementOf(1);
+  RouteDisplay display;
+  if (element != SIZE_MAX) {
+    const CLocationView locations(world.m_catalogue, result.m_aTemp);
+    display = ShowRoute(locations, routes.Stops(element), routes.Distance(element), result.m_dfOrigDistance);
+  }
+
+  switch (line.m_format) {
+    case Format::Text: out << PlainText(display.m_table, "\n"); break;
+    case Format::Plotmark: out << PlotmarkText(display.m_table.m_aRows); break;
+    case Format::Summary:
+      if (routes.empty()) {
+        out << "0 routes\n";
+      } else {
+        out << routes.size() << " routes, shortest " << CFormat("%.1f", routes.Distance(routes.size() - 1)) << '\n';
+      }
+      break;
+    case Format::Json: WriteJson(out, world, result, number, display, messages); break;
+  }
+  return result.m_bStoppedByMessage ? kExitMessage : kExitOk;
 }
 
 }  // namespace wayfind::cli

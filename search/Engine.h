@@ -8,6 +8,7 @@
 //! it is a portal) to another's own coordinates; their doubles are exactly
 //! those of `Distance`, and totals are summed leg by leg in route order.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +83,8 @@ struct EngineOptions {
 };
 
 struct EngineOutcome {
-  CRouteList m_aRoutes;  //!< routes through waypoints, in found order, catalogue indexes
+  //! Routes through waypoints: the chunks in order, each in found order.
+  std::vector<CRouteList> m_aChunks;
   std::uint64_t m_nFound = 0;  //!< routes within the cutoff found, kept or not
   std::uint64_t m_nNodes = 0;
   bool m_bMemoryLimited = false;
@@ -104,5 +106,27 @@ std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph);
 
 //! Bytes the route store may use by default: a quarter of physical memory.
 std::size_t DefaultRouteBudget();
+
+//! Asks the system to back a large array with large pages: the route
+//! arrays are written and read all over, and small pages would spend
+//! much of that time on address translation and page faults.
+void AdviseLargePages(const void* data, std::size_t bytes);
+
+//! Makes room for `more` elements, doubling the capacity and advising
+//! large pages for big arrays.
+template <class T>
+void GrowFor(std::vector<T>& array, std::size_t more) {
+  if (array.size() + more <= array.capacity()) return;
+  array.reserve(std::max({array.capacity() * 2, array.size() + more, std::size_t{1024}}));
+  AdviseLargePages(array.data(), array.capacity() * sizeof(T));
+}
+
+//! An array of `count` elements on large pages where it is big.
+template <class T>
+void SizeOnLargePages(std::vector<T>& array, std::size_t count) {
+  array.reserve(count);
+  AdviseLargePages(array.data(), array.capacity() * sizeof(T));
+  array.resize(count);
+}
 
 }  // namespace wayfind::engine

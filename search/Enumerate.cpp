@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "Engine.h"
@@ -30,44 +31,45 @@ constexpr std::size_t kMaxSplitRounds = 8;
 
 // Accounted bytes of one stored route of `stops` stops: its distance,
 // offset and stops, twice over for the growth of the arrays and the copy
-// that puts the routes into result order.
-constexpr std::size_t RouteCost(std::size_t stops) { return 2 * (16 + 4 * stops) + 8; }
+// that puts the routes into result order, and the sort keys of that copy.
+constexpr std::size_t RouteCost(std::size_t stops) { return 2 * (16 + 4 * stops) + 48; }
 
-// Routes found by one thread, positions instead of catalogue indexes.
-struct RouteStore {
-  std::vector<double> m_aDistance;
-  std::vector<std::uint64_t> m_aStart{0};
-  std::vector<Pos> m_aStops;
+// Routes found for one piece of the search tree, in found order.
+using RouteStore = CRouteList;
 
-  std::size_t Size() const { return m_aDistance.size(); }
-  void Add(double distance, const Pos* stops, std::size_t count) {
-    m_aStops.insert(m_aStops.end(), stops, stops + count);
-    m_aStart.push_back(m_aStops.size());
-    m_aDistance.push_back(distance);
-  }
-  // Drops every route longer than `keepMax`; returns the accounted bytes freed.
-  std::size_t Compact(double keepMax) {
-    std::size_t freed = 0, kept = 0, stopsKept = 0;
-    for (std::size_t r = 0; r < Size(); ++r) {
-      const std::size_t begin = m_aStart[r], count = m_aStart[r + 1] - begin;
-      if (m_aDistance[r] > keepMax) {
-        freed += RouteCost(count);
-        continue;
-      }
-      std::copy(m_aStops.begin() + begin, m_aStops.begin() + begin + count, m_aStops.begin() + stopsKept);
-      m_aDistance[kept] = m_aDistance[r];
-      stopsKept += count;
-      m_aStart[++kept] = stopsKept;
+void AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count) {
+  GrowFor(store.m_aStops, count);
+  GrowFor(store.m_aStart, 1);
+  GrowFor(store.m_aDistance, 1);
+  // Routes are short: element by element beats a library copy call.
+  for (std::size_t i = 0; i < count; ++i) store.m_aStops.push_back(stops[i]);
+  store.m_aStart.push_back(store.m_aStops.size());
+  store.m_aDistance.push_back(distance);
+}
+
+// Drops every route longer than `keepMax`; returns the accounted bytes freed.
+std::size_t Compact(RouteStore& store, double keepMax) {
+  std::size_t freed = 0, kept = 0, stopsKept = 0;
+  for (std::size_t r = 0; r < store.size(); ++r) {
+    const std::size_t begin = store.m_aStart[r], count = store.m_aStart[r + 1] - begin;
+    if (store.m_aDistance[r] > keepMax) {
+      freed += RouteCost(count);
+      continue;
     }
-    m_aDistance.resize(kept);
-    m_aStart.resize(kept + 1);
-    m_aStops.resize(stopsKept);
-    m_aDistance.shrink_to_fit();
-    m_aStart.shrink_to_fit();
-    m_aStops.shrink_to_fit();
-    return freed;
+    std::copy(store.m_aStops.begin() + begin, store.m_aStops.begin() + begin + count,
+              store.m_aStops.begin() + stopsKept);
+    store.m_aDistance[kept] = store.m_aDistance[r];
+    stopsKept += count;
+    store.m_aStart[++kept] = stopsKept;
   }
-};
+  store.m_aDistance.resize(kept);
+  store.m_aStart.resize(kept + 1);
+  store.m_aStops.resize(stopsKept);
+  store.m_aDistance.shrink_to_fit();
+  store.m_aStart.shrink_to_fit();
+  store.m_aStops.shrink_to_fit();
+  return freed;
+}
 
 // The memory budget of the stored routes, shared by every thread of one
 // search. When it is reached, the longer half of the routes a thread can
@@ -80,6 +82,8 @@ class RouteBudget {
 
   bool Accepts(double distance) const { return distance <= m_dfAcceptMax.load(std::memory_order_relaxed); }
   bool Limited() const { return m_bLimited.load(std::memory_order_relaxed); }
+  //! Routes longer than this have been dropped.
+  double KeepMax() const { return m_dfKeepMax.load(std::memory_order_relaxed); }
   void MarkLimited() { m_bLimited.store(true, std::memory_order_relaxed); }
 
   // Charges one stored route to `own` (the caller's store).
@@ -112,7 +116,7 @@ class RouteBudget {
     const unsigned gen = m_nGeneration.load(std::memory_order_relaxed);
     if (gen == seenGen) return;
     seenGen = gen;
-    Release(own.Compact(m_dfKeepMax.load(std::memory_order_relaxed)));
+    Release(Compact(own, m_dfKeepMax.load(std::memory_order_relaxed)));
   }
 
   void Release(std::size_t bytes) {
@@ -145,8 +149,8 @@ class RouteBudget {
     m_dfKeepMax.store(std::min(keep, m_dfKeepMax.load(std::memory_order_relaxed)), std::memory_order_relaxed);
     seenGen = m_nGeneration.fetch_add(1, std::memory_order_release) + 1;
     const double keepMax = m_dfKeepMax.load(std::memory_order_relaxed);
-    std::size_t freed = own.Compact(keepMax);
-    for (RouteStore* s : m_aFinished) freed += s->Compact(keepMax);
+    std::size_t freed = Compact(own, keepMax);
+    for (RouteStore* s : m_aFinished) freed += Compact(*s, keepMax);
     Release(freed);
   }
 
@@ -167,13 +171,12 @@ struct alignas(64) WorkerSlot {
   std::atomic<std::uint64_t> m_nFound{0};
 };
 
-// Marks in `out` the candidates after a stop at `from` with total `dist`
-// whose leg plus shortest remainder can stay within the cutoff, less the
-// barred ones.
+// Marks in `out` (all zero on entry) the candidates after a stop at
+// `from` with total `dist` whose leg plus shortest remainder can stay
+// within the cutoff, less the barred ones.
 void CollectCandidates(const WaypointGraph& g, Pos from, double dist, const std::uint64_t* blocked,
                        std::uint64_t* out) {
   const std::size_t words = g.Words();
-  std::fill(out, out + words, 0);
   const Pos* order = g.Order(from);
   const double* key = g.OrderKey(from);
   const double limit = g.PruneLimit();
@@ -197,6 +200,7 @@ class Searcher {
         m_budget(budget),
         m_cancel(cancel),
         m_aPath(g.Size() + 1),
+        m_aPathIdx(g.Size() + 1),
         m_aDist(g.Size() + 1),
         m_aChildren(g.Size() + 1),
         m_aCursor(g.Size() + 1),
@@ -215,9 +219,13 @@ class Searcher {
   // storing routes in `store`.
   End Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
     const std::size_t words = m_g.Words();
+    // A level's candidate words are all zero again once it is used up, so
+    // only a search that was stopped leaves bits behind.
+    std::fill(m_aCand.begin(), m_aCand.end(), 0);
     const std::size_t top = prefix.size() - 1;
     for (std::size_t i = 0; i <= top; ++i) {
       m_aPath[i] = prefix[i];
+      m_aPathIdx[i] = m_g.Catalogue(prefix[i]);
       const std::uint64_t* bar = m_g.BarredBy(prefix[i]);
       std::uint64_t* blocked = &m_aBlocked[i * words];
       for (std::size_t w = 0; w < words; ++w) blocked[w] = bar[w] | (i == 0 ? 0 : blocked[w - words]);
@@ -251,7 +259,7 @@ class Searcher {
         continue;
       }
       if (x == destination) {
-        m_aPath[level + 1] = x;
+        m_aPathIdx[level + 1] = m_g.Catalogue(x);
         if (length > 2) Store(store, length, total);
         m_dfDone += m_g.Share(length);
         continue;
@@ -271,6 +279,7 @@ class Searcher {
  private:
   void Enter(std::size_t level, Pos at, double dist) {
     m_aPath[level] = at;
+    m_aPathIdx[level] = m_g.Catalogue(at);
     m_aDist[level] = dist;
     m_aChildren[level] = 0;
     m_aCursor[level] = 0;
@@ -299,7 +308,7 @@ class Searcher {
       return;
     }
     try {
-      store.Add(total, m_aPath.data(), length);
+      AddRoute(store, total, m_aPathIdx.data(), length);
     } catch (const std::bad_alloc&) {
       // No memory for this one route: it is missing, the search goes on.
       m_budget.MarkLimited();
@@ -332,23 +341,13 @@ class Searcher {
   std::size_t m_nPending = 0;
   unsigned m_nSeenGen = 0;
   std::vector<Pos> m_aPath;
+  std::vector<LocIdx> m_aPathIdx;  //!< the path as catalogue indexes
   std::vector<double> m_aDist;
   std::vector<std::uint64_t> m_aChildren;
   std::vector<std::size_t> m_aCursor;
   std::vector<std::uint64_t> m_aBlocked;
   std::vector<std::uint64_t> m_aCand;
 };
-
-void AppendStore(const WaypointGraph& g, RouteStore& store, CRouteList& routes) {
-  for (std::size_t r = 0; r < store.Size(); ++r) {
-    for (std::uint64_t i = store.m_aStart[r]; i < store.m_aStart[r + 1]; ++i) {
-      routes.m_aStops.push_back(g.Catalogue(store.m_aStops[i]));
-    }
-    routes.m_aStart.push_back(routes.m_aStops.size());
-    routes.m_aDistance.push_back(store.m_aDistance[r]);
-  }
-  store = RouteStore{};
-}
 
 // A piece of the split search tree, in enumeration order: either a route
 // found while splitting or a subtree still to search.
@@ -418,13 +417,13 @@ class SplitSearch {
     out.m_bCancelled = cancelled.load() || m_cancel.load();
     for (std::size_t i = 0; i < m_aPieces.size(); ++i) {
       const Piece& piece = m_aPieces[i];
-      if (piece.m_bRoute) {
-        RouteStore one;
-        one.Add(piece.m_dfDist, piece.m_aPath.data(), piece.m_aPath.size());
-        AppendStore(m_g, one, out.m_aRoutes);
-      } else {
-        AppendStore(m_g, m_aStores[i], out.m_aRoutes);
+      // Routes found while splitting obey the budget's final bound too.
+      if (piece.m_bRoute && piece.m_dfDist <= m_budget.KeepMax()) {
+        std::vector<LocIdx> stops;
+        for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
+        m_aStores[i].Add(piece.m_dfDist, stops);
       }
+      if (!m_aStores[i].empty()) out.m_aChunks.push_back(std::move(m_aStores[i]));
     }
     return out;
   }
@@ -458,6 +457,7 @@ class SplitSearch {
           continue;
         }
         std::fill(blocked.begin(), blocked.end(), 0);
+        std::fill(cand.begin(), cand.end(), 0);
         for (const Pos stop : piece.m_aPath) {
           const std::uint64_t* bar = m_g.BarredBy(stop);
           for (std::size_t w = 0; w < words; ++w) blocked[w] |= bar[w];
@@ -527,7 +527,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
       out.m_nFound = searcher.Found();
       out.m_bCancelled = end == End::Cancelled;
       out.m_bMemoryLimited = budget.Limited();
-      AppendStore(graph, store, out.m_aRoutes);
+      if (!store.empty()) out.m_aChunks.push_back(std::move(store));
       return out;
     }
   }
@@ -537,6 +537,15 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
   out = split.Run();
   out.m_bMemoryLimited = budget.Limited();
   return out;
+}
+
+void AdviseLargePages(const void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  if (bytes < 2 * kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  // Only advice: where large pages are not to be had nothing changes.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::size_t DefaultRouteBudget() {

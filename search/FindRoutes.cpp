@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -15,7 +16,8 @@
 namespace wayfind {
 
 void CRouteList::Add(double distance, std::span<const LocIdx> stops) {
-  m_aStops.insert(m_aStops.end(), stops.begin(), stops.end());
+  // Routes are short: element by element beats a library copy call.
+  for (const LocIdx stop : stops) m_aStops.push_back(stop);
   m_aStart.push_back(m_aStops.size());
   m_aDistance.push_back(distance);
 }
@@ -91,38 +93,115 @@ class ProgressReporter final : public engine::IProgressSink {
 };
 
 // The routes of one search in found order: the direct route (and the
-// shortest route) first, then the enumerated ones.
+// shortest route) first, then the enumerated ones chunk by chunk.
 struct FoundRoutes {
-  CRouteList m_first;
-  CRouteList m_rest;
+  std::vector<CRouteList> m_aChunks{1};
 
-  std::size_t size() const { return m_first.size() + m_rest.size(); }
-  double Distance(std::size_t r) const {
-    return r < m_first.size() ? m_first.Distance(r) : m_rest.Distance(r - m_first.size());
-  }
-  std::span<const LocIdx> Stops(std::size_t r) const {
-    return r < m_first.size() ? m_first.Stops(r) : m_rest.Stops(r - m_first.size());
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (const CRouteList& chunk : m_aChunks) n += chunk.size();
+    return n;
   }
 };
 
+// Sort key of a distance: unsigned order equals numeric order, NaN last.
+std::uint64_t DistanceKey(double d) {
+  if (std::isnan(d)) return UINT64_MAX;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// One route in the sort: its distance, and its chunk and where its stops
+// lie there (both increase in found order, so they also break ties).
+struct Keyed {
+  double m_dfDistance;
+  std::uint64_t m_nStart;
+  std::uint32_t m_nChunk;
+  std::uint32_t m_nStops;
+};
+
+// Sorts by distance key, equal keys keeping their order: a least-
+// significant-digit radix sort in 11-bit digits (the buckets' write
+// positions stay within the caches), skipping digits all keys share.
+void SortStable(std::vector<Keyed>& items) {
+  constexpr std::size_t kSmall = 1 << 15;
+  if (items.size() < kSmall) {
+    std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) {
+      const std::uint64_t ka = DistanceKey(a.m_dfDistance), kb = DistanceKey(b.m_dfDistance);
+      if (ka != kb) return ka < kb;
+      return a.m_nChunk != b.m_nChunk ? a.m_nChunk < b.m_nChunk : a.m_nStart < b.m_nStart;
+    });
+    return;
+  }
+  constexpr int kBits = 11;
+  constexpr std::uint64_t kMask = (1 << kBits) - 1;
+  std::vector<Keyed> other;
+  engine::SizeOnLargePages(other, items.size());
+  std::vector<std::size_t> count(std::size_t{1} << kBits);
+  for (int shift = 0; shift < 64; shift += kBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const Keyed& k : items) ++count[(DistanceKey(k.m_dfDistance) >> shift) & kMask];
+    if (count[(DistanceKey(items[0].m_dfDistance) >> shift) & kMask] == items.size()) continue;
+    std::size_t sum = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const Keyed& k : items) other[count[(DistanceKey(k.m_dfDistance) >> shift) & kMask]++] = k;
+    items.swap(other);
+  }
+}
+
 // Result order: descending distance, NaN as the longest, and among equal
-// distances the route found later first.
-CRouteList ResultOrder(const FoundRoutes& found) {
-  std::vector<std::size_t> order(found.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  auto longer = [&](std::size_t a, std::size_t b) {
-    const double da = found.Distance(a), db = found.Distance(b);
-    const bool nanA = std::isnan(da), nanB = std::isnan(db);
-    if (nanA != nanB) return nanA;
-    if (!nanA && da != db) return da > db;
-    return a > b;
-  };
-  std::sort(order.begin(), order.end(), longer);
+// distances the route found later first. That is ascending (distance,
+// found order) read backwards.
+CRouteList ResultOrder(const FoundRoutes& found, unsigned threads) {
+  std::size_t n = 0, stopCount = 0;
+  for (const CRouteList& chunk : found.m_aChunks) {
+    n += chunk.size();
+    stopCount += chunk.m_aStops.size();
+  }
+  std::vector<Keyed> items;
+  items.reserve(n);
+  engine::AdviseLargePages(items.data(), n * sizeof(Keyed));
+  for (std::uint32_t c = 0; c < found.m_aChunks.size(); ++c) {
+    const CRouteList& chunk = found.m_aChunks[c];
+    for (std::size_t r = 0; r < chunk.size(); ++r) {
+      const std::uint64_t begin = chunk.m_aStart[r];
+      items.push_back(Keyed{chunk.m_aDistance[r], begin, c, static_cast<std::uint32_t>(chunk.m_aStart[r + 1] - begin)});
+    }
+  }
+  SortStable(items);
   CRouteList sorted;
-  sorted.m_aDistance.reserve(found.size());
-  sorted.m_aStart.reserve(found.size() + 1);
-  sorted.m_aStops.reserve(found.m_first.m_aStops.size() + found.m_rest.m_aStops.size());
-  for (const std::size_t r : order) sorted.Add(found.Distance(r), found.Stops(r));
+  engine::SizeOnLargePages(sorted.m_aDistance, n);
+  engine::SizeOnLargePages(sorted.m_aStart, n + 1);
+  engine::SizeOnLargePages(sorted.m_aStops, stopCount);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Keyed& k = items[n - 1 - i];
+    sorted.m_aStart[i + 1] = sorted.m_aStart[i] + k.m_nStops;
+    sorted.m_aDistance[i] = k.m_dfDistance;
+  }
+  auto stopsOf = [&](const Keyed& k) { return found.m_aChunks[k.m_nChunk].m_aStops.data() + k.m_nStart; };
+  // The stops are gathered from all over memory: on several threads for
+  // many routes, each fetching a few routes ahead.
+  auto gather = [&](std::size_t from, std::size_t to) {
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = from; i < to; ++i) {
+      if (i + kAhead < to) __builtin_prefetch(stopsOf(items[n - 1 - i - kAhead]));
+      const Keyed& k = items[n - 1 - i];
+      const LocIdx* stops = stopsOf(k);
+      LocIdx* copy = sorted.m_aStops.data() + sorted.m_aStart[i];
+      for (std::uint32_t j = 0; j < k.m_nStops; ++j) copy[j] = stops[j];
+    }
+  };
+  const std::size_t parts = n < (std::size_t{1} << 18) ? 1 : threads;
+  if (parts <= 1) {
+    gather(0, n);
+  } else {
+    std::vector<std::jthread> workers;
+    for (std::size_t p = 0; p < parts; ++p) workers.emplace_back(gather, n * p / parts, n * (p + 1) / parts);
+  }
   return sorted;
 }
 
@@ -157,10 +236,10 @@ class RouteSearch {
     ProgressReporter progress(m_host, 1);
     if (m_nSource == m_nDest) {
       m_result.m_dfOrigDistance = 0.0;
-      found.m_first.Add(0.0, std::span<const LocIdx>(&m_nSource, 1));
+      found.m_aChunks[0].Add(0.0, std::span<const LocIdx>(&m_nSource, 1));
       m_host.SetCountText(CountText(1));
       m_host.ShowMessage(kSameLocationMessage);
-      m_result.m_aRoutes = ResultOrder(found);
+      m_result.m_aRoutes = ResultOrder(found, 1);
       return std::move(m_result);
     }
     const CLocationView locations(m_catalogue, m_result.m_aTemp);
@@ -168,7 +247,7 @@ class RouteSearch {
     const double direct = Distance(source, locations[m_nDest], IsPortal(source));
     m_result.m_dfOrigDistance = direct;
     const LocIdx directStops[] = {m_nSource, m_nDest};
-    found.m_first.Add(direct, directStops);
+    found.m_aChunks[0].Add(direct, directStops);
     m_host.SetCountText(CountText(1));
 
     const std::vector<LocIdx> nodes = NodeSet(portals);
@@ -178,8 +257,7 @@ class RouteSearch {
     std::uint64_t through = 0;
     if (!options.m_bQuickSearch) {
       engine::EngineOptions engineOptions;
-      engineOptions.m_nThreads = options.m_nThreads != 0 ? options.m_nThreads
-                                                         : std::max(1u, std::thread::hardware_concurrency());
+      engineOptions.m_nThreads = Threads();
       engineOptions.m_nSplitAfterNodes = options.m_nSplitAfterNodes;
       engineOptions.m_nMaxRouteBytes =
           options.m_nMaxRouteBytes != 0 ? options.m_nMaxRouteBytes : engine::DefaultRouteBudget();
@@ -187,25 +265,30 @@ class RouteSearch {
       m_result.m_nNodes = outcome.m_nNodes;
       m_result.m_bMemoryLimited = outcome.m_bMemoryLimited;
       through = outcome.m_nFound;
-      found.m_rest = std::move(outcome.m_aRoutes);
+      for (CRouteList& chunk : outcome.m_aChunks) found.m_aChunks.push_back(std::move(chunk));
     }
     if (through == 0 && !m_cancel.load()) {
       // Shortest route only, or the fallback when the enumeration found
       // nothing but the direct route.
       if (const auto shortest = engine::ShortestRoute(graph)) {
-        found.m_first.Add(shortest->m_dfDistance, shortest->m_aStops);
+        found.m_aChunks[0].Add(shortest->m_dfDistance, shortest->m_aStops);
       }
       progress.Now(progress.Position(), found.size());
     }
     progress.Now(100, found.size());
     m_result.m_bCancelled = m_cancel.load();
-    m_result.m_aRoutes = ResultOrder(found);
+    m_result.m_aRoutes = ResultOrder(found, Threads());
     found = FoundRoutes{};
     if (m_result.m_bMemoryLimited) m_host.ShowMessage(kMemoryBudgetMessage);
     return std::move(m_result);
   }
 
  private:
+  unsigned Threads() const {
+    const unsigned wanted = m_request.m_options.m_nThreads;
+    return wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
+  }
+
   LocIdx NextTemp() const { return static_cast<LocIdx>(m_catalogue.m_nTotal + m_result.m_aTemp.size()); }
 
   // The source or destination index; a typed point becomes a temporary

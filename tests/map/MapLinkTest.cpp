@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include "Commands.h"
 #include "MapLink.h"
 #include "MapWindow.h"
+#include "MessageBox.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind;
@@ -32,6 +34,9 @@ class MapLinkTest : public QObject {
 void MapLinkTest::initTestCase() {
   QVERIFY(m_config.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+  // The window starts without a locations file here; its message about
+  // that is answered ahead of time.
+  SetMessageResponder([](const std::string&) {});
 }
 
 void MapLinkTest::init() {
@@ -75,7 +80,14 @@ void MapLinkTest::buttonOpensTheMapBesideTheMainWindow() {
   QVERIFY(window->isVisible());
   QVERIFY(window->windowFlags() & Qt::Window);  // its own window, not modal
   QVERIFY(!window->isModal());
-  QVERIFY2(window->frameGeometry().left() > m_dlg->frameGeometry().right(), "right of the main window");
+  // Beside the main window where the screen has room for it, else on screen.
+  const QRect room = m_dlg->screen()->availableGeometry();
+  const QRect main = m_dlg->frameGeometry();
+  if (room.right() - main.right() > window->width() + 8) {
+    QVERIFY2(window->frameGeometry().left() > main.right(), "right of the main window");
+  } else {
+    QVERIFY2(room.contains(window->frameGeometry().topLeft()), "on the screen");
+  }
   // Closing the map's own window lifts the button; the button closes it too.
   window->close();
   QVERIFY(!m_link->Action()->isChecked());

@@ -1,0 +1,104 @@
+// The search on several threads: stopping it, and the memory budget.
+// Run under ThreadSanitizer as well (ctest label "tsan").
+
+#include "SearchTestSupport.h"
+
+namespace wayfind::testing {
+namespace {
+
+TestWorld& SampleWorld() {
+  static TestWorld* world = [] {
+    auto* w = new TestWorld;
+    w->m_catalogue.LoadLocations(WAYFIND_SAMPLE_WORLD);
+    w->m_pickers = PrepareCatalogue(w->m_catalogue);
+    return w;
+  }();
+  return *world;
+}
+
+SearchRequest AllRoutes(double cutoff, unsigned threads) {
+  SearchRequest r;
+  r.m_source = PlaceChoice::Picked(0);
+  r.m_destination = PlaceChoice::Picked(1);
+  r.m_options.m_bQuickSearch = false;
+  r.m_options.m_dfCutOff = cutoff;
+  r.m_options.m_nThreads = threads;
+  r.m_options.m_nSplitAfterNodes = threads > 1 ? 1 : 0;
+  return r;
+}
+
+// Presses Stop as soon as the count shows routes found by the enumeration.
+class StoppingHost : public RecordingHost {
+ public:
+  explicit StoppingHost(std::atomic<bool>& cancel) : m_cancel(cancel) {}
+  void SetCountText(const std::string& text) override {
+    RecordingHost::SetCountText(text);
+    if (text != "1 Route Found") m_cancel.store(true);
+  }
+
+ private:
+  std::atomic<bool>& m_cancel;
+};
+
+void ExpectWellFormed(const CRouteList& routes, double cutoff) {
+  for (std::size_t e = 0; e < routes.size(); ++e) {
+    const auto stops = routes.Stops(e);
+    ASSERT_GE(stops.size(), 2u);
+    EXPECT_EQ(stops.front(), 0u);
+    EXPECT_EQ(stops.back(), 1u);
+    if (stops.size() > 2) EXPECT_LE(routes.Distance(e), cutoff);
+    if (e > 0) EXPECT_GE(routes.Distance(e - 1), routes.Distance(e));
+  }
+}
+
+class Parallel : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(Parallel, StopKeepsTheRoutesFoundSoFarInResultOrder) {
+  // Tens of millions of routes: far too many to finish before Stop.
+  constexpr double kCutoff = 45;
+  std::atomic<bool> cancel{false};
+  StoppingHost host(cancel);
+  const SearchResult result = FindRoutes(SampleWorld().m_catalogue, AllRoutes(kCutoff, GetParam()), host, cancel);
+  EXPECT_TRUE(result.m_bCancelled);
+  EXPECT_GT(result.m_aRoutes.size(), 1u);
+  EXPECT_LT(result.m_aRoutes.size(), 20'000'000u);
+  EXPECT_EQ(host.m_nProgress, 100);
+  EXPECT_EQ(host.m_szCount, std::to_string(result.m_aRoutes.size()) + " Routes Found");
+  ExpectWellFormed(result.m_aRoutes, kCutoff);
+}
+
+TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
+  constexpr double kCutoff = 30;
+  const std::atomic<bool> cancel{false};
+  RecordingHost fullHost, limitedHost;
+  const SearchResult full = FindRoutes(SampleWorld().m_catalogue, AllRoutes(kCutoff, GetParam()), fullHost, cancel);
+  SearchRequest tight = AllRoutes(kCutoff, GetParam());
+  tight.m_options.m_nMaxRouteBytes = 64 * 1024;
+  const SearchResult limited = FindRoutes(SampleWorld().m_catalogue, tight, limitedHost, cancel);
+
+  EXPECT_FALSE(full.m_bMemoryLimited);
+  EXPECT_TRUE(limited.m_bMemoryLimited);
+  EXPECT_EQ(limitedHost.m_aMessages, std::vector<std::string>{kMemoryBudgetMessage});
+  ASSERT_GT(limited.m_aRoutes.size(), 10u);
+  ASSERT_LT(limited.m_aRoutes.size(), full.m_aRoutes.size() / 4);
+  ExpectWellFormed(limited.m_aRoutes, kCutoff);
+  // Apart from the direct route, always kept, the kept routes are the
+  // first ones of the full result in display order.
+  auto detours = [](const CRouteList& routes) {
+    std::vector<std::pair<std::uint64_t, std::vector<LocIdx>>> all;
+    for (std::size_t n = 1; n <= routes.size(); ++n) {
+      const auto stops = routes.Stops(routes.size() - n);
+      if (stops.size() > 2) all.emplace_back(Bits(routes.Distance(routes.size() - n)), std::vector<LocIdx>(stops.begin(), stops.end()));
+    }
+    return all;
+  };
+  const auto kept = detours(limited.m_aRoutes);
+  const auto all = detours(full.m_aRoutes);
+  ASSERT_LE(kept.size(), all.size());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, Parallel, ::testing::Values(1u, 4u, 15u));
+
+}  // namespace
+}  // namespace wayfind::testing
