@@ -124,6 +124,10 @@ class CWayfindDlg : public QDialog {
   //! SIGTERM or the end of the session: stops a running job, pulls the
   //! screen into the members and ends the window whatever holds it.
   void OnTerminate();
+  //! The last automation hold is gone: ends the window without a new pull
+  //! (the settings saved are those last pulled), after a running job has
+  //! stopped.
+  void OnAutomationReleased();
   //! With the link on, the rows on the clipboard in the map-viewer form.
   void ExportRowsIfLinked();
 
@@ -220,7 +224,8 @@ class CWayfindDlg : public QDialog {
   void ConnectSearchJob();
   void OnSearchJobEnded();
   //! A close asked for while a job runs stops the job and waits for its end.
-  enum class PendingClose { None, Close, Terminate };
+  // In rising precedence: a later, stronger request replaces a weaker one.
+  enum class PendingClose { None, Close, Release, Terminate };
   bool DeferCloseWhileSearching(PendingClose kind);
 
   bool m_bInitialized = false;
