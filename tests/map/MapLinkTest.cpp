@@ -1,16 +1,36 @@
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 #include "Commands.h"
+#include "LocationCombo.h"
 #include "MapLink.h"
 #include "MapWindow.h"
+#include "MessageBox.h"
+#include "ResultModel.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
+
+namespace {
+
+// Two towns, a portal between them whose exit is the second town, a lifestone.
+constexpr const char* kWorld = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Ashby,TownA,0.0N,0.0E,,,,
+Brill,TownG,10.0N,10.0E,,,,
+Gate,Brill,1.0N,1.0W,,,,
+Lifestone,,5.0S,5.0W,,,,
+)";
+constexpr LocIdx kAshby = 0, kBrill = 1, kGate = 2, kLifestone = 3;
+
+}  // namespace
 
 class MapLinkTest : public QObject {
   Q_OBJECT
@@ -22,8 +42,19 @@ class MapLinkTest : public QObject {
   void buttonOpensTheMapBesideTheMainWindow();
   void openStateAndGeometryRoundTrip();
   void damagedValuesKeepTheDefaults();
+  void overlayFollowsTheResultList();
+  void ctrlClickSetsThePanels_data();
+  void ctrlClickSetsThePanels();
+  void noPickWhileTheMainWindowIsBusy();
 
  private:
+  QComboBox* Picker(bool source) const {
+    return m_dlg->findChild<QComboBox*>(source ? "combo1004" : "combo1005");
+  }
+  LocIdx Picked(bool source) const {
+    return static_cast<CLocationCombo*>(Picker(source))->SelectedIndex();
+  }
+  std::vector<std::string> m_aMessages;
   QTemporaryDir m_config;
   std::unique_ptr<CWayfindDlg> m_dlg;
   CMapLink* m_link = nullptr;
@@ -32,12 +63,19 @@ class MapLinkTest : public QObject {
 void MapLinkTest::initTestCase() {
   QVERIFY(m_config.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+  QFile world(m_config.filePath("Locations.csv"));
+  QVERIFY(world.open(QIODevice::WriteOnly));
+  world.write(kWorld);
+  SetMessageResponder([this](const std::string& text) { m_aMessages.push_back(text); });
 }
 
 void MapLinkTest::init() {
   QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").clear();
+  m_aMessages.clear();
   m_dlg = std::make_unique<CWayfindDlg>();
+  m_dlg->SetLocationsFile(m_config.filePath("Locations.csv").toStdString());
   m_dlg->OnInitDialog();
+  QCOMPARE(m_dlg->Catalogue().m_nTotal, std::size_t(4));
   m_dlg->resize(300, 200);
   m_dlg->move(0, 0);
   m_link = new CMapLink(*m_dlg, MapSettings{});
@@ -75,7 +113,15 @@ void MapLinkTest::buttonOpensTheMapBesideTheMainWindow() {
   QVERIFY(window->isVisible());
   QVERIFY(window->windowFlags() & Qt::Window);  // its own window, not modal
   QVERIFY(!window->isModal());
-  QVERIFY2(window->frameGeometry().left() > m_dlg->frameGeometry().right(), "right of the main window");
+  // Beside the main window: to its right where the screen has room, else to its left.
+  const QRect main = m_dlg->frameGeometry();
+  const QRect room = m_dlg->screen()->availableGeometry();
+  if (main.right() + 8 + window->width() <= room.right()) {
+    QCOMPARE(window->frameGeometry().left(), main.right() + 8);
+  } else if (main.left() - 8 - window->width() >= room.left()) {
+    QCOMPARE(window->frameGeometry().right(), main.left() - 9);
+  }
+  QVERIFY2(room.contains(window->frameGeometry().topLeft()), "on the screen");
   // Closing the map's own window lifts the button; the button closes it too.
   window->close();
   QVERIFY(!m_link->Action()->isChecked());
@@ -102,6 +148,7 @@ void MapLinkTest::openStateAndGeometryRoundTrip() {
 
   // The next run opens the map by itself, where it was.
   m_dlg = std::make_unique<CWayfindDlg>();
+  m_dlg->SetLocationsFile(m_config.filePath("Locations.csv").toStdString());
   m_dlg->OnInitDialog();
   m_dlg->show();
   auto* next = new CMapLink(*m_dlg, ReadMapSettings());
@@ -130,6 +177,65 @@ void MapLinkTest::damagedValuesKeepTheDefaults() {
                .value("m_bShowTowns")
                .toInt(),
            0);
+}
+
+void MapLinkTest::overlayFollowsTheResultList() {
+  CMapWindow* map = m_link->Window();
+  m_dlg->OnListTowns();
+  QTRY_COMPARE(map->Marks().size(), std::size_t(2));
+  QVERIFY(map->Overlay().m_aStops.empty());
+
+  // A search's route shows as the route, stop by stop.
+  SearchResult result;
+  const std::vector<LocIdx> stops = {kLifestone, kAshby, kGate, kBrill};
+  result.m_aRoutes.Add(30.0, stops);
+  m_dlg->OnSearchEnded(std::move(result));
+  QTRY_COMPARE(map->Overlay().m_aStops.size(), stops.size());
+  QVERIFY(map->Marks().empty());
+  for (std::size_t i = 0; i < stops.size(); ++i) QCOMPARE(map->Overlay().m_aStops[i].m_nEntry, stops[i]);
+  QCOMPARE(map->Overlay().WalkCount(), stops.size() - 1);
+
+  // Emptying the list empties the map.
+  m_dlg->ResetResults();
+  QTRY_VERIFY(map->Overlay().m_aStops.empty());
+  QVERIFY(map->Marks().empty());
+}
+
+void MapLinkTest::ctrlClickSetsThePanels_data() {
+  QTest::addColumn<bool>("source");
+  QTest::addColumn<int>("location");
+  QTest::newRow("source") << true << int(kBrill);
+  QTest::newRow("destination") << false << int(kLifestone);
+}
+
+void MapLinkTest::ctrlClickSetsThePanels() {
+  QFETCH(bool, source);
+  QFETCH(int, location);
+  auto* coordinates = m_dlg->findChild<QRadioButton*>(source ? "radio1001" : "radio1003");
+  QVERIFY(coordinates != nullptr);
+  coordinates->click();  // the panel starts in coordinates mode
+  m_link->Action()->trigger();
+  CMapWindow* map = m_link->Window();
+  QVERIFY(QTest::qWaitForWindowExposed(map));
+  const QPoint at = map->ScreenPos(OwnPoint(m_dlg->Catalogue().m_aLocations[location])).toPoint();
+  QTest::mouseClick(map, source ? Qt::LeftButton : Qt::RightButton, Qt::ControlModifier, at);
+  QCOMPARE(Picked(source), LocIdx(location));
+  QVERIFY(m_dlg->findChild<QRadioButton*>(source ? "radio1000" : "radio1002")->isChecked());
+  QVERIFY(Picker(source)->isEnabled());
+  QCOMPARE(Picked(!source), source ? Picked(false) : Picked(true));  // the other panel untouched
+}
+
+void MapLinkTest::noPickWhileTheMainWindowIsBusy() {
+  const LocIdx before = Picked(true);
+  const LocIdx other = before == kGate ? kAshby : kGate;
+  m_dlg->setEnabled(false);
+  m_link->Pick(true, other);
+  QCOMPARE(Picked(true), before);
+  m_dlg->setEnabled(true);
+  m_link->Pick(true, 99);  // no such location
+  QCOMPARE(Picked(true), before);
+  m_link->Pick(true, other);
+  QCOMPARE(Picked(true), other);
 }
 
 QTEST_MAIN(MapLinkTest)
