@@ -312,11 +312,16 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
   painter.setFont(font);
   painter.setRenderHint(QPainter::Antialiasing);
   // A name that would run into one already drawn is left out; the tool tip
-  // still tells it.
+  // still tells it. The route's stops are named by the route, first.
   const QFontMetricsF metrics(font);
   std::vector<QRectF> taken;
+  for (const QRectF& box : StopNameBoxes(StopFont(painter)))
+    if (!box.isEmpty()) taken.push_back(box);
   for (const std::uint32_t i : towns) {
     if (m_aLabel[i].isEmpty()) continue;
+    if (std::any_of(m_route.m_aStops.begin(), m_route.m_aStops.end(),
+                    [i](const OverlayStop& stop) { return stop.m_nEntry == i; }))
+      continue;
     const QPointF at = ScreenPos(m_aPoints[i]);
     const QPointF base(at.x() + kIconSize / 2 + 2, at.y() + metrics.ascent() / 2 - 1);
     const QRectF box(base.x() - 1, base.y() - metrics.ascent() - 1,
@@ -418,14 +423,13 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
                             2 * kStopRadius),
                      Qt::AlignCenter, QString::number(stop.m_nNumber));
   }
-  // The stops' names, left of their circles so that they do not cover the
-  // town names drawn to the right of the icons.
-  const QFontMetricsF metrics(font);
-  for (std::size_t i = 0; i < m_route.m_aStops.size() && i < m_aStopName.size(); ++i) {
-    const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
-    if (!Finite(at) || !viewport.contains(at)) continue;
-    const double width = metrics.horizontalAdvance(m_aStopName[i]);
-    DrawHaloText(painter, QPointF(at.x() - kStopRadius - 4 - width, at.y() + metrics.ascent() / 2 - 1),
+  const QFont nameFont = StopFont(painter);
+  painter.setFont(nameFont);
+  const QFontMetricsF metrics(nameFont);
+  const std::vector<QRectF> boxes = StopNameBoxes(nameFont);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].isEmpty()) continue;
+    DrawHaloText(painter, QPointF(boxes[i].left() + 1, boxes[i].top() + 1 + metrics.ascent()),
                  m_aStopName[i], kWalkColour);
   }
   painter.restore();
@@ -475,6 +479,35 @@ void CMapWindow::PaintLegend(QPainter& painter) const {
                      QString::number(m_aMarks.size()) + (m_aMarks.size() == 1 ? " result" : " results"));
   }
   painter.restore();
+}
+
+QFont CMapWindow::StopFont(const QPainter& painter) const {
+  QFont font = painter.font();
+  font.setPointSizeF(8.5);
+  font.setBold(true);
+  return font;
+}
+
+std::vector<QRectF> CMapWindow::StopNameBoxes(const QFont& font) const {
+  std::vector<QRectF> boxes(m_route.m_aStops.size());
+  const QFontMetricsF metrics(font);
+  std::vector<QRectF> circles;
+  for (const OverlayStop& stop : m_route.m_aStops) {
+    const QPointF at = ScreenPos(stop.m_at);
+    circles.emplace_back(at.x() - kStopRadius, at.y() - kStopRadius, 2 * kStopRadius, 2 * kStopRadius);
+  }
+  for (std::size_t i = 0; i < boxes.size() && i < m_aStopName.size(); ++i) {
+    const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
+    if (!Finite(at) || m_aStopName[i].isEmpty()) continue;
+    const double width = metrics.horizontalAdvance(m_aStopName[i]) + 2;
+    const double height = metrics.height() + 2;
+    const QRectF box(at.x() - kStopRadius - 4 - width, at.y() - height / 2, width, height);
+    const auto hits = [&](const QRectF& other) { return !other.isEmpty() && other.intersects(box); };
+    if (std::any_of(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i), hits)) continue;
+    if (std::any_of(circles.begin(), circles.end(), hits)) continue;
+    boxes[i] = box;
+  }
+  return boxes;
 }
 
 // ---------------------------------------------------------------------------

@@ -77,6 +77,10 @@ class CMapWindow : public QWidget {
   void PaintRoute(QPainter& painter) const;
   void PaintLegend(QPainter& painter) const;
   std::optional<std::size_t> StopAt(QPointF pos) const;
+  QFont StopFont(const QPainter& painter) const;
+  //! Where each stop's name goes, left of its circle; an empty box for a
+  //! name that would run into an earlier stop's.
+  std::vector<QRectF> StopNameBoxes(const QFont& font) const;
 
   const CCatalogue* m_pCatalogue = nullptr;  //!< not owned
   std::vector<MapPoint> m_aPoints;           //!< own point of every loaded location

@@ -40,6 +40,7 @@ class MapLinkTest : public QObject {
   void cleanup();
   void mapButtonFollowsLinkToPlotmark();
   void buttonOpensTheMapBesideTheMainWindow();
+  void mapOpensBesideTheMainWindow();
   void openStateAndGeometryRoundTrip();
   void damagedValuesKeepTheDefaults();
   void overlayFollowsTheResultList();
@@ -113,15 +114,6 @@ void MapLinkTest::buttonOpensTheMapBesideTheMainWindow() {
   QVERIFY(window->isVisible());
   QVERIFY(window->windowFlags() & Qt::Window);  // its own window, not modal
   QVERIFY(!window->isModal());
-  // Beside the main window: to its right where the screen has room, else to its left.
-  const QRect main = m_dlg->frameGeometry();
-  const QRect room = m_dlg->screen()->availableGeometry();
-  if (main.right() + 8 + window->width() <= room.right()) {
-    QCOMPARE(window->frameGeometry().left(), main.right() + 8);
-  } else if (main.left() - 8 - window->width() >= room.left()) {
-    QCOMPARE(window->frameGeometry().right(), main.left() - 9);
-  }
-  QVERIFY2(room.contains(window->frameGeometry().topLeft()), "on the screen");
   // Closing the map's own window lifts the button; the button closes it too.
   window->close();
   QVERIFY(!m_link->Action()->isChecked());
@@ -129,6 +121,36 @@ void MapLinkTest::buttonOpensTheMapBesideTheMainWindow() {
   QVERIFY(window->isVisible());
   m_link->Action()->trigger();
   QVERIFY(!window->isVisible());
+}
+
+void MapLinkTest::mapOpensBesideTheMainWindow() {
+  // The test screen is 2400 by 1200 pixels (see CMakeLists.txt).
+  const QRect room = m_dlg->screen()->availableGeometry();
+  if (room.width() < 2400) QSKIP("needs the wide test screen");
+  CMapWindow* window = m_link->Window();
+  window->resize(720, 600);
+  // Right of the main window where there is room.
+  m_dlg->move(100, 50);
+  m_link->Action()->trigger();
+  QCOMPARE(window->frameGeometry().left(), m_dlg->frameGeometry().right() + 9);
+  QCOMPARE(window->frameGeometry().top(), m_dlg->frameGeometry().top());
+  QCOMPARE(window->width(), 720);
+  m_link->Action()->trigger();
+
+  // A new map beside a main window at the right edge goes to its left.
+  auto* second = new CMapLink(*m_dlg, MapSettings{});
+  second->Window()->resize(720, 600);
+  m_dlg->move(room.right() - m_dlg->frameGeometry().width() - 100, 50);
+  second->Action()->trigger();
+  QCOMPARE(second->Window()->frameGeometry().right(), m_dlg->frameGeometry().left() - 9);
+
+  // Little room on either side: the map is narrowed to what there is.
+  auto* third = new CMapLink(*m_dlg, MapSettings{});
+  third->Window()->resize(1800, 600);
+  m_dlg->move(400, 50);
+  third->Action()->trigger();
+  QCOMPARE(third->Window()->frameGeometry().left(), m_dlg->frameGeometry().right() + 9);
+  QCOMPARE(third->Window()->frameGeometry().right(), room.right());
 }
 
 void MapLinkTest::openStateAndGeometryRoundTrip() {
