@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kIconSize = 16;
 constexpr double kHitRadius = 9.0;     // pixels around a location that hover and clicks reach
-constexpr double kStopRadius = 10.0;   // pixels of a numbered stop
+constexpr double kStopRadius = 11.0;   // pixels of the ring around a stop's icon
+constexpr double kBadgeRadius = 8.0;   // pixels of a stop's numbered badge
+constexpr double kBadgeOffset = 13.0;  // pixels from a stop to its badge's centre, on each axis
 constexpr double kCoordLimit = 1e6;    // screen coordinates beyond this are clipped before drawing
 
 const QColor kBackground(0xf3, 0xee, 0xdf);
@@ -400,10 +402,24 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
   font.setPointSizeF(8);
   font.setBold(true);
   painter.setFont(font);
+  // A ring around each stop's icon, which stays visible, and a numbered
+  // badge beside it: green for the start, red for the end.
   const std::size_t last = m_route.m_aStops.size() - 1;
+  const std::vector<QPointF> badges = BadgeCentres();
   for (std::size_t i = 0; i < m_route.m_aStops.size(); ++i) {
     const OverlayStop& stop = m_route.m_aStops[i];
     const QPointF at = ScreenPos(stop.m_at);
+    if (!Finite(at) || !viewport.contains(at)) continue;
+    const QColor ring = stop.m_bRecall && i != last ? kRecallColour : kWalkColour;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(255, 255, 255, 200), 5));
+    painter.drawEllipse(at, kStopRadius, kStopRadius);
+    painter.setPen(QPen(ring, 2.5));
+    painter.drawEllipse(at, kStopRadius, kStopRadius);
+  }
+  for (std::size_t i = 0; i < m_route.m_aStops.size(); ++i) {
+    const OverlayStop& stop = m_route.m_aStops[i];
+    const QPointF at = badges[i];
     if (!Finite(at) || !viewport.contains(at)) continue;
     QColor fill = Qt::white, text = kWalkColour;
     if (i == 0) {
@@ -415,12 +431,12 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
     } else if (stop.m_bRecall) {
       text = kRecallColour;
     }
-    painter.setPen(QPen(stop.m_bRecall && i != last ? kRecallColour : kWalkColour, 2));
+    painter.setPen(QPen(stop.m_bRecall && i != last ? kRecallColour : kWalkColour, 1.5));
     painter.setBrush(fill);
-    painter.drawEllipse(at, kStopRadius, kStopRadius);
+    painter.drawEllipse(at, kBadgeRadius, kBadgeRadius);
     painter.setPen(text);
-    painter.drawText(QRectF(at.x() - kStopRadius, at.y() - kStopRadius, 2 * kStopRadius,
-                            2 * kStopRadius),
+    painter.drawText(QRectF(at.x() - kBadgeRadius, at.y() - kBadgeRadius, 2 * kBadgeRadius,
+                            2 * kBadgeRadius),
                      Qt::AlignCenter, QString::number(stop.m_nNumber));
   }
   const QFont nameFont = StopFont(painter);
@@ -488,6 +504,29 @@ QFont CMapWindow::StopFont(const QPainter& painter) const {
   return font;
 }
 
+std::vector<QPointF> CMapWindow::BadgeCentres() const {
+  // Up and right of the stop, or the first other corner clear of the
+  // badges placed before it.
+  static constexpr double kCorners[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
+  std::vector<QPointF> centres;
+  for (const OverlayStop& stop : m_route.m_aStops) {
+    const QPointF at = ScreenPos(stop.m_at);
+    QPointF chosen(at.x() + kBadgeOffset, at.y() - kBadgeOffset);
+    for (const auto& corner : kCorners) {
+      const QPointF candidate(at.x() + corner[0] * kBadgeOffset, at.y() + corner[1] * kBadgeOffset);
+      const bool clear = std::none_of(centres.begin(), centres.end(), [&](QPointF other) {
+        return std::hypot(other.x() - candidate.x(), other.y() - candidate.y()) < 2 * kBadgeRadius + 1;
+      });
+      if (clear) {
+        chosen = candidate;
+        break;
+      }
+    }
+    centres.push_back(chosen);
+  }
+  return centres;
+}
+
 std::vector<QRectF> CMapWindow::StopNameBoxes(const QFont& font) const {
   std::vector<QRectF> boxes(m_route.m_aStops.size());
   const QFontMetricsF metrics(font);
@@ -496,6 +535,8 @@ std::vector<QRectF> CMapWindow::StopNameBoxes(const QFont& font) const {
     const QPointF at = ScreenPos(stop.m_at);
     circles.emplace_back(at.x() - kStopRadius, at.y() - kStopRadius, 2 * kStopRadius, 2 * kStopRadius);
   }
+  for (const QPointF at : BadgeCentres())
+    circles.emplace_back(at.x() - kBadgeRadius, at.y() - kBadgeRadius, 2 * kBadgeRadius, 2 * kBadgeRadius);
   for (std::size_t i = 0; i < boxes.size() && i < m_aStopName.size(); ++i) {
     const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
     if (!Finite(at) || m_aStopName[i].isEmpty()) continue;
@@ -521,9 +562,11 @@ std::optional<LocIdx> CMapWindow::LocationAt(QPointF pos) const {
 }
 
 std::optional<std::size_t> CMapWindow::StopAt(QPointF pos) const {
+  const std::vector<QPointF> badges = BadgeCentres();
   for (std::size_t i = m_route.m_aStops.size(); i-- > 0;) {
     const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
     if (std::hypot(at.x() - pos.x(), at.y() - pos.y()) <= kStopRadius) return i;
+    if (std::hypot(badges[i].x() - pos.x(), badges[i].y() - pos.y()) <= kBadgeRadius) return i;
   }
   return std::nullopt;
 }

@@ -78,6 +78,8 @@ class CMapWindow : public QWidget {
   void PaintLegend(QPainter& painter) const;
   std::optional<std::size_t> StopAt(QPointF pos) const;
   QFont StopFont(const QPainter& painter) const;
+  //! Where each stop's numbered badge goes, clear of the badges before it.
+  std::vector<QPointF> BadgeCentres() const;
   //! Where each stop's name goes, left of its circle; an empty box for a
   //! name that would run into an earlier stop's.
   std::vector<QRectF> StopNameBoxes(const QFont& font) const;
