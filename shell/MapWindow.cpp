@@ -276,8 +276,8 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
     auto* pixels = reinterpret_cast<QRgb*>(dots.bits());
     const QRgb other = qRgba(0x55, 0x55, 0x55, 0xff);
     const QRgb town = qRgba(0x10, 0x10, 0x10, 0xff);
-    m_grid.ForEachIn(area, [&](std::uint32_t i) {
-      const ScreenPoint s = m_view.ToScreen(m_aPoints[i]);
+    m_grid.ForEachIn(area, [&](std::uint32_t i, MapPoint p) {
+      const ScreenPoint s = m_view.ToScreen(p);
       if (!(s.x >= 0 && s.y >= 0 && s.x < w && s.y < h)) return;
       const int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
       const bool isTown = m_aIcon[i] >= 1 && m_aIcon[i] <= 3;
@@ -294,7 +294,7 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
 
   // Icons, towns last so that they stay on top, then the town names.
   std::vector<std::uint32_t> towns;
-  m_grid.ForEachIn(area, [&](std::uint32_t i) {
+  m_grid.ForEachIn(area, [&](std::uint32_t i, MapPoint) {
     if (!m_aLabel[i].isEmpty() || (m_aIcon[i] >= 1 && m_aIcon[i] <= 3)) {
       towns.push_back(i);
       return;
