@@ -539,7 +539,8 @@ std::vector<QRectF> CMapWindow::StopNameBoxes(const QFont& font) const {
     circles.emplace_back(at.x() - kBadgeRadius, at.y() - kBadgeRadius, 2 * kBadgeRadius, 2 * kBadgeRadius);
   for (std::size_t i = 0; i < boxes.size() && i < m_aStopName.size(); ++i) {
     const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
-    if (!Finite(at) || m_aStopName[i].isEmpty()) continue;
+    const QRectF viewport(-50, -50, m_view.Width() + 100, m_view.Height() + 100);
+    if (!Finite(at) || !viewport.contains(at) || m_aStopName[i].isEmpty()) continue;
     const double width = metrics.horizontalAdvance(m_aStopName[i]) + 2;
     const double height = metrics.height() + 2;
     const QRectF box(at.x() - kStopRadius - 4 - width, at.y() - height / 2, width, height);
