@@ -211,8 +211,9 @@ void CMapWindow::paintEvent(QPaintEvent*) {
 void CMapWindow::Paint(QPainter& painter) const {
   painter.fillRect(QRectF(0, 0, m_view.Width(), m_view.Height()), kBackground);
   PaintGrid(painter);
-  PaintLocations(painter);
+  // Marks under the icons, so that a crowd of them still shows each icon.
   PaintMarks(painter);
+  PaintLocations(painter);
   PaintRoute(painter);
   PaintLegend(painter);
 }
@@ -341,8 +342,8 @@ void CMapWindow::PaintMarks(QPainter& painter) const {
   const MapBounds area = m_view.Visible(kIconSize);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(kMarkColour, 3));
-  painter.setBrush(QColor(255, 140, 0, 50));
+  painter.setPen(QPen(kMarkColour, 1.5));
+  painter.setBrush(QColor(255, 165, 0, 150));
   for (const OverlayMark& mark : m_aMarks) {
     if (!area.Contains(mark.m_at)) continue;
     painter.drawEllipse(ScreenPos(mark.m_at), 11.0, 11.0);
@@ -487,8 +488,8 @@ void CMapWindow::PaintLegend(QPainter& painter) const {
     }
   } else {
     const QPointF at = row(0);
-    painter.setPen(QPen(kMarkColour, 2.5));
-    painter.setBrush(QColor(255, 140, 0, 50));
+    painter.setPen(QPen(kMarkColour, 1.5));
+    painter.setBrush(QColor(255, 165, 0, 150));
     painter.drawEllipse(QPointF(at.x() + 17, at.y()), 6.0, 6.0);
     painter.setPen(kGridText);
     painter.drawText(QPointF(at.x() + 44, at.y() + metrics.ascent() / 2 - 1),
