@@ -22,13 +22,18 @@ std::string Coord(std::mt19937& rng, char positive, char negative) {
 // A seeded world of about 10% towns, 10% lifestones, 25% portals (half of
 // them with exits in the file, most leading to towns) and the rest
 // outposts, halls, dungeons, houses, castles and landmarks.
-std::string GenerateWorld(int rows, unsigned seed) {
+std::string GenerateWorld(int rows, unsigned seed, bool farOutlier = false) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> percent(0, 99);
   static const char* const kHeritage[] = {"A", "G", "S"};
   static const char* const kOther[] = {"Dungeon", "House", "Castle", ""};
   std::string text = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
   std::vector<std::string> towns;
+  if (farOutlier) {
+    // One town far beyond the map must not slow every nearest-town query.
+    text += "Edge of the World,TownA,1e300N,1e300E\n";
+    towns.push_back("Edge of the World");
+  }
   for (int i = 0; i < rows; ++i) {
     const std::string lat = Coord(rng, 'N', 'S'), lon = Coord(rng, 'E', 'W');
     const int kind = percent(rng);
@@ -58,7 +63,7 @@ std::string GenerateWorld(int rows, unsigned seed) {
 }
 
 void BM_LoadDeriveLabel(benchmark::State& state) {
-  const std::string world = GenerateWorld(static_cast<int>(state.range(0)), 20261222);
+  const std::string world = GenerateWorld(static_cast<int>(state.range(0)), 20261222, state.range(1) != 0);
   for (auto _ : state) {
     CCatalogue catalogue;
     catalogue.LoadLocationsFromBytes(world);
@@ -68,7 +73,12 @@ void BM_LoadDeriveLabel(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LoadDeriveLabel)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadDeriveLabel)
+    ->ArgNames({"rows", "outlier"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace wayfind

@@ -4,8 +4,10 @@
 //! The answer is the point with the smallest `PointDistance` to the query,
 //! among equal distances the one with the lowest order key, and only a
 //! distance strictly below `limit` counts: exactly what a linear scan with
-//! a strict "less than" over the points in key order gives. A uniform grid
-//! only decides which points need to be measured.
+//! a strict "less than" over the points in key order gives. A balanced 2-d
+//! tree only decides which points need to be measured; it stays balanced
+//! whatever the points are, so far outliers or piles of duplicates cannot
+//! make every query measure every point.
 
 #include <cstdint>
 #include <vector>
@@ -32,12 +34,15 @@ class NearestFinder {
                            double& distance) const;
 
  private:
-  std::vector<Item> m_aItems;           // sorted by cell, then key
-  std::vector<std::uint32_t> m_aCellStart;  // per cell, first item; one extra at the end
-  int CellIndex(double value, double origin, int count) const;
+  struct Search;
+  void Build(std::size_t lo, std::size_t hi);
+  void Visit(Search& search, std::size_t lo, std::size_t hi) const;
 
-  double m_dfX0 = 0, m_dfY0 = 0, m_dfCell = 1, m_dfMargin = 0;
-  int m_nCols = 0, m_nRows = 0;
+  // The tree is implicit: a range [lo, hi) of more than a few items has
+  // its splitting item at (lo + hi) / 2, the smaller side before it and the
+  // larger after it.
+  std::vector<Item> m_aItems;
+  std::vector<bool> m_abSplitsLat;  // per splitting item: its axis
 };
 
 }  // namespace wayfind

@@ -7,5 +7,5 @@ scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build build/default -j"$(nproc)"
 
-program=(build/default/cli/wayfind-cli --locations data/Locations.csv list towns)
+program=(build/default/shell/wayfind --locations data/Locations.csv)
 exec "${program[@]}" "$@"

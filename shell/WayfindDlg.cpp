@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AboutDlg.h"
 #include "CText.h"
 #include "Commands.h"
 #include "Geometry.h"
@@ -75,23 +76,6 @@ std::optional<int> Direction(const CLocationCombo* list) {
   return row < 0 ? std::nullopt : std::optional<int>(row);
 }
 
-//! Runs the route search on the window's thread, answering its requests directly.
-class CWindowSearchHost : public ISearchHost {
- public:
-  explicit CWindowSearchHost(QWidget* window) : m_pWindow(window) {}
-  void ShowMessage(const std::string& text) override { shell::ShowMessage(m_pWindow, text); }
-  void SetProgress(int) override {}
-  void SetCountText(const std::string&) override {}
-
- private:
-  QWidget* m_pWindow;
-};
-
-SearchResult RunSearch(const CCatalogue&, const SearchRequest&, ISearchHost& host, const std::atomic<bool>&) {
-  host.ShowMessage("Find Routes is not available in this build.");
-  return {};
-}
-
 }  // namespace
 
 //! One entry of the field exchange: a control and the member it shows.
@@ -131,6 +115,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   CreateBindings();
   ConnectControls();
   UpdateData(false);
+  ConnectSearchJob();
 }
 
 CWayfindDlg::~CWayfindDlg() = default;
@@ -397,6 +382,7 @@ bool CWayfindDlg::CanExit() {
 }
 
 void CWayfindDlg::CloseWindow() {
+  if (DeferCloseWhileSearching(PendingClose::Close)) return;
   if (!CanExit()) return;
   if (!UpdateData(true)) return;
   done(QDialog::Accepted);
@@ -461,10 +447,8 @@ void CWayfindDlg::ShowRoute(long long element) {
   m_resultModel->SetTable(std::move(display.m_table));
   AutoSizeColumns();
   UpdateData(false);
-  if (m_bMapLinked != 0) ExportRoute();
+  ExportRowsIfLinked();
 }
-
-void CWayfindDlg::ExportRoute() {}
 
 void CWayfindDlg::OnRouteNumberChanged() {
   if (!m_bInitialized) return;
@@ -536,14 +520,6 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   return request;
 }
 
-void CWayfindDlg::OnFindRoutes() {
-  UpdateData(true);
-  ResetResults();
-  m_bCancelSearch = false;
-  CWindowSearchHost host(this);
-  OnSearchEnded(RunSearch(m_catalogue, MakeSearchRequest(), host, m_bCancelSearch));
-}
-
 void CWayfindDlg::OnNearby() {
   const WaitCursor wait;
   UpdateData(true);
@@ -590,15 +566,7 @@ void CWayfindDlg::OnListMeetingHalls() { RunListing(static_cast<int>(Listing::Me
 void CWayfindDlg::OnListLifestones() { RunListing(static_cast<int>(Listing::Lifestones)); }
 void CWayfindDlg::OnListPortals() { RunListing(static_cast<int>(Listing::Portals)); }
 
-void CWayfindDlg::OnCopy() {}
-void CWayfindDlg::OnPrint() {}
-
-void CWayfindDlg::OnToggleLink(bool checked) {
-  m_bMapLinked = checked ? 1 : 0;
-  if (checked) OnRouteNumberChanged();
-}
-
-void CWayfindDlg::OnAbout() {}
+void CWayfindDlg::OnAbout() { ShowAboutBox(this); }
 
 // ---------------------------------------------------------------------------
 // Source and destination panel

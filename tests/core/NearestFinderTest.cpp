@@ -44,24 +44,27 @@ struct Scenario {
   const char* what;
   int count;
   int span;
+  int lonSpan;
   double step;
   bool addOddPoints;
 };
 
 TEST(NearestFinder, MatchesALinearScanIncludingTies) {
   const Scenario scenarios[] = {
-      {"tiny grid, many duplicates", 40, 3, 1.0, false},
-      {"one-decimal grid", 500, 50, 0.1, false},
-      {"coarse grid, large set", 3000, 20, 5.0, false},
-      {"wide map", 2000, 1000, 0.1, true},
-      {"single point", 1, 0, 1.0, false},
+      {"tiny grid, many duplicates", 40, 3, 3, 1.0, false},
+      {"one-decimal grid", 500, 50, 50, 0.1, false},
+      {"coarse grid, large set", 3000, 20, 20, 5.0, false},
+      {"wide map", 2000, 1000, 1000, 0.1, true},
+      {"single point", 1, 0, 0, 1.0, false},
+      {"one point many times", 300, 0, 0, 1.0, true},
+      {"a north-south line", 500, 30, 0, 0.1, false},
   };
   for (const Scenario& s : scenarios) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
       std::mt19937 rng(seed);
       std::vector<NearestFinder::Item> items;
       for (int i = 0; i < s.count; ++i) {
-        items.push_back({{GridValue(rng, s.span, s.step), GridValue(rng, s.span, s.step)},
+        items.push_back({{GridValue(rng, s.span, s.step), GridValue(rng, s.lonSpan, s.step)},
                          static_cast<std::uint32_t>(i)});
       }
       if (s.addOddPoints) {

@@ -1,0 +1,866 @@
+// Widget tests of the main window: start-up, the panel, the field exchange,
+// the settings store, the result list and the route selector.
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QToolBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <clocale>
+#include <cmath>
+#include <memory>
+#include <unistd.h>
+
+#include "CText.h"
+#include "Commands.h"
+#include "Icons.h"
+#include "LocationCombo.h"
+#include "MessageBox.h"
+#include "ResultModel.h"
+#include "Settings.h"
+#include "SpinButton.h"
+#include "WayfindDlg.h"
+
+using namespace wayfind;
+using namespace wayfind::shell;
+
+namespace {
+
+// Labels in picker order: "Alder Aluvian Town", "Alder Lifestone",
+// "Alder Meeting Hall", "Birch Gharu'ndim Town", "Cave Gate Portal to Elm",
+// "Odd Marker". Cave Gate's exit (10.0N, 11.0W) lies 21 west of Alder.
+constexpr const char* kWorld = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Alder,TownA,10.0N,10.0E,,,,Market town
+Birch,TownG,10.0N,20.0E,,,,
+Lifestone,,10.0N,12.0E,,,,
+Cave Gate,Elm,15.0S,30.0e,10.0N,11.0W,Level 5,Old cave portal
+Meeting Hall,,11.0N,10.0E,,,,Hall
+Odd Marker,Dungeon,5.0N,5.0Q,,,,
+)";
+
+constexpr LocIdx kAlder = 0, kBirch = 1, kLifestone = 2, kCaveGate = 3;
+
+template <typename T>
+T* Find(const QWidget* window, const char* name) {
+  T* child = window->findChild<T*>(name);
+  if (child == nullptr) qFatal("no control %s", name);
+  return child;
+}
+
+QString Text(const QWidget* window, const char* edit) { return Find<QLineEdit>(window, edit)->text(); }
+
+//! Collects the messages the window shows instead of opening boxes.
+class MessageLog {
+ public:
+  MessageLog() {
+    SetMessageResponder([this](const std::string& text) { m_aTexts.push_back(QString::fromStdString(text)); });
+  }
+  ~MessageLog() { SetMessageResponder({}); }
+  QStringList m_aTexts;
+};
+
+QString SettingsFile() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName();
+}
+
+void RemoveSettings() {
+  QFile::remove(SettingsFile());
+  QDir().mkpath(QFileInfo(SettingsFile()).path());
+}
+
+void WriteRawSettings(const QByteArray& bytes) {
+  RemoveSettings();
+  QFile file(SettingsFile());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+//! A window started on `csv` with `settings`, as process start-up makes it.
+class Started {
+ public:
+  explicit Started(const char* csv = kWorld, const StoredSettings& settings = {}) {
+    const QString path = m_dir.filePath("Locations.csv");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(csv);
+    file.close();
+    m_pDlg = std::make_unique<CWayfindDlg>();
+    m_pDlg->SetLocationsFile(path.toStdString());
+    m_pDlg->ApplySettingsValues(settings);
+    m_pDlg->OnInitDialog();
+  }
+  CWayfindDlg& operator*() const { return *m_pDlg; }
+  CWayfindDlg* operator->() const { return m_pDlg.get(); }
+  CWayfindDlg* get() const { return m_pDlg.get(); }
+
+ private:
+  QTemporaryDir m_dir;
+  std::unique_ptr<CWayfindDlg> m_pDlg;
+};
+
+void Pick(CWayfindDlg& dlg, const char* combo, int row) {
+  auto* picker = Find<CLocationCombo>(&dlg, combo);
+  picker->setCurrentIndex(row);
+  emit picker->activated(row);
+}
+
+void Type(CWayfindDlg& dlg, const char* edit, const QString& text) {
+  auto* field = Find<QLineEdit>(&dlg, edit);
+  field->clear();
+  QTest::keyClicks(field, text);
+}
+
+QStringList Cells(const CResultModel* model, int column) {
+  QStringList texts;
+  for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
+  return texts;
+}
+
+//! Two found routes in result order: element 0 the longer (Alder, Cave Gate,
+//! Birch), element 1 the shorter (Alder, Birch).
+SearchResult TwoRoutes() {
+  SearchResult result;
+  CRouteList& routes = result.m_aRoutes;
+  routes.m_aStops = {kAlder, kCaveGate, kBirch, kAlder, kBirch};
+  routes.m_aStart = {0, 3, 5};
+  routes.m_aDistance = {50.0, 10.0};
+  result.m_dfOrigDistance = 10.0;
+  return result;
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { RemoveSettings(); }
+
+  void startUpShowsCountsFirstLinesAndColumns() {
+    const MessageLog log;
+    const Started dlg;
+    QCOMPARE(Text(dlg.get(), "edit1028"), QString("6"));
+    QCOMPARE(Text(dlg.get(), "edit1029"), QString("2"));
+    QCOMPARE(Text(dlg.get(), "edit1030"), QString("1"));
+    for (const char* name : {"combo1004", "combo1005"}) {
+      auto* picker = Find<CLocationCombo>(dlg.get(), name);
+      QCOMPARE(picker->count(), 6);
+      QCOMPARE(picker->currentText(), QString("Alder Aluvian Town"));
+      QCOMPARE(picker->currentData(kIconIndexRole).toInt(), 1);
+    }
+    QCOMPARE(Text(dlg.get(), "edit1006"), QString("10.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1008")->currentText(), QString("N"));
+    QCOMPARE(Text(dlg.get(), "edit1014"), QString("Market town"));
+    QCOMPARE(Text(dlg.get(), "edit1025"), QString("Alder"));
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    QCOMPARE(Text(dlg.get(), "edit1070"), QString());
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("30"));
+    QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1076")->currentText(), QString("Alder Lifestone (10.0N, 12.0E)"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1077")->currentText(),
+             QString("Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
+    QCOMPARE(dlg->m_szTiedLifestone, std::string("Alder Lifestone (10.0N, 12.0E)"));
+
+    auto* list = Find<QTableView>(dlg.get(), "list1035");
+    QCOMPARE(list->model()->columnCount(), 6);
+    QStringList headers;
+    for (int c = 0; c < 6; ++c) headers << list->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, QStringList({"", "Dist", "Heading", "Location/Coordinates", "Restrictions", "Description"}));
+    QVERIFY(!list->horizontalHeader()->sectionsClickable());
+    QCOMPARE(list->model()->rowCount(), 0);
+    QVERIFY(log.m_aTexts.isEmpty());
+  }
+
+  void startUpReportsAnUnusableLocationsFile_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << QByteArray() << true << "could not be opened";
+    QTest::newRow("header only") << QByteArray("Name,Type,Lat,Lon\n") << false << "holds no locations";
+  }
+  void startUpReportsAnUnusableLocationsFile() {
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, missing);
+    QFETCH(QString, expected);
+    const MessageLog log;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Locations.csv");
+    if (!missing) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(csv);
+    }
+    CWayfindDlg dlg;
+    dlg.SetLocationsFile(path.toStdString());
+    dlg.OnInitDialog();
+    QCOMPARE(log.m_aTexts.size(), 1);
+    QVERIFY2(log.m_aTexts[0].contains(expected), qPrintable(log.m_aTexts[0]));
+    QVERIFY(log.m_aTexts[0].contains(path));
+    QCOMPARE(Text(&dlg, "edit1028"), QString("0"));
+    QCOMPARE(Find<CLocationCombo>(&dlg, "combo1004")->currentIndex(), -1);
+  }
+
+  void startUpLooksInTheUsualFolders() {
+    const auto countAt = [](const QString& folder) {
+      const MessageLog log;
+      const QString previous = QDir::currentPath();
+      QDir::setCurrent(folder);
+      CWayfindDlg dlg;
+      dlg.OnInitDialog();
+      QDir::setCurrent(previous);
+      return std::pair{Text(&dlg, "edit1028"), log.m_aTexts};
+    };
+    const auto write = [](const QString& path, const char* csv) {
+      QDir().mkpath(QFileInfo(path).path());
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(csv);
+    };
+    QTemporaryDir current;
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString userFile = dataHome + "/Quillfen/Wayfind/Locations.csv";
+    write(userFile, "Name,Type,Lat,Lon\nAlder,TownA,10.0N,10.0E\n");
+    QCOMPARE(countAt(current.path()), std::pair(QString("1"), QStringList()));
+    // The current directory comes first.
+    write(current.filePath("Locations.csv"), kWorld);
+    QCOMPARE(countAt(current.path()), std::pair(QString("6"), QStringList()));
+    QVERIFY(QFile::remove(current.filePath("Locations.csv")));
+    QVERIFY(QFile::remove(userFile));
+    // Without both, the installed sample world, or one message naming the folders.
+    const auto [count, messages] = countAt(current.path());
+    if (count == "0") {
+      QCOMPARE(messages.size(), 1);
+      QVERIFY2(messages[0].contains(current.path()), qPrintable(messages[0]));
+      QVERIFY(messages[0].contains(dataHome + "/Quillfen/Wayfind"));
+      QVERIFY(messages[0].contains("Locations.csv"));
+    }
+  }
+
+  void toolbarHoldsTheSeventeenSlots() {
+    const Started dlg;
+    auto* bar = Find<QToolBar>(dlg.get(), "toolbar59392");
+    QStringList toolbarSlots;
+    for (QAction* action : bar->actions()) toolbarSlots << (action->isSeparator() ? "|" : action->objectName());
+    QCOMPARE(toolbarSlots, QStringList({"action32771", "action32772", "action32773", "|", "action32781", "action32782",
+                                 "action32804", "action32779", "action32780", "|", "action32800", "|",
+                                 "action32774", "action32775", "|", "action32776", "action32784"}));
+    QCOMPARE(dlg->Action(kCmdListMeetingHalls)->toolTip(), QString("List Meeting Halls"));
+    QCOMPARE(dlg->Action(kCmdToggleLink)->toolTip(), QString("Link to Plotmark"));
+    QVERIFY(dlg->Action(kCmdToggleLink)->isCheckable());
+    QVERIFY(!dlg->Action(kCmdToggleLink)->isChecked());
+    QCOMPARE(dlg->Action(kCmdFindRoutes)->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(dlg->Action(kCmdPrint)->shortcut(), QKeySequence(QKeySequence::Print));
+    QCOMPARE(ToolTipText(0), std::string_view());
+    QCOMPARE(ToolTipText(12345), std::string_view());
+  }
+
+  void storedLinkShowsPressed() {
+    StoredSettings settings;
+    settings.m_bMapLinked = 1;
+    const Started dlg(kWorld, settings);
+    QVERIFY(dlg->Action(kCmdToggleLink)->isChecked());
+  }
+
+  void everyControlIsNamedForTestsAndScreenReaders() {
+    const Started dlg;
+    for (QWidget* w : dlg->findChildren<QWidget*>()) {
+      const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
+                         qobject_cast<QRadioButton*>(w) || qobject_cast<QTableView*>(w) || qobject_cast<CSpinButton*>(w);
+      // Parts that belong to a control (the disabled box, a combo's own
+      // editor, the spin's arrows) are named by their control.
+      if (!input || w->objectName() == "edit999" || qobject_cast<QComboBox*>(w->parent()) ||
+          qobject_cast<QTableView*>(w->parent()))
+        continue;
+      QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
+      QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+    }
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "edit1040")->accessibleName(), QString("Cutoff Dist"));
+    QCOMPARE(Find<QCheckBox>(dlg.get(), "check1044")->accessibleName(), QString("Use Towns"));
+  }
+
+  void tabOrderFollowsTheGroups() {
+    const Started dlg;
+    QStringList order;
+    QWidget* w = Find<QLineEdit>(dlg.get(), "edit1028");
+    for (int i = 0; i < 200 && order.size() < 100; ++i) {
+      if (!w->objectName().isEmpty()) order << w->objectName();
+      w = w->nextInFocusChain();
+      if (w->objectName() == "edit1028") break;
+    }
+    const QStringList milestones = {"edit1028", "check1065", "edit1040", "check1057", "radio1000", "combo1004",
+                                    "radio1002", "combo1005",  "edit1061", "combo1076", "combo1077", "edit1038",
+                                    "list1035"};
+    int last = -1;
+    for (const QString& name : milestones) {
+      const int at = order.indexOf(name);
+      QVERIFY2(at > last, qPrintable(name));
+      last = at;
+    }
+  }
+
+  // --- The panel -----------------------------------------------------------
+
+  void pickingAPortalShowsItsExitAndATownLeavesTheExitRowEmpty() {
+    const Started dlg;
+    Pick(*dlg, "combo1004", 4);  // Cave Gate Portal to Elm
+    QCOMPARE(Text(dlg.get(), "edit1006"), QString("15.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1008")->currentText(), QString("S"));
+    QCOMPARE(Text(dlg.get(), "edit1007"), QString("30.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1009")->currentText(), QString("E"));  // stored lower case
+    QCOMPARE(Text(dlg.get(), "edit1010"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "edit1011"), QString("11.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1013")->currentText(), QString("W"));
+    QCOMPARE(Text(dlg.get(), "edit1024"), QString("Level 5"));
+    // The exit-direction pickers are never enabled; their boxes show the letters.
+    auto* exitLat = Find<CLocationCombo>(dlg.get(), "combo1012");
+    QVERIFY(!exitLat->isEnabled());
+    QVERIFY(exitLat->DisabledEdit() != nullptr && exitLat->DisabledEdit()->isVisibleTo(exitLat));
+    QCOMPARE(exitLat->DisabledEdit()->text(), QString("N"));
+    QVERIFY(!dlg->Action(kCmdNearby)->isEnabled());
+    // Measured from the portal's exit to Alder: 21 east.
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("21.0"));
+    QCOMPARE(Text(dlg.get(), "edit1070"), QString("E"));
+
+    Pick(*dlg, "combo1004", 3);  // Birch
+    QCOMPARE(Text(dlg.get(), "edit1010"), QString());
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1012")->currentIndex(), -1);
+    QCOMPARE(exitLat->DisabledEdit()->text(), QString());
+    QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "edit1070"), QString("W"));
+  }
+
+  void aPortalDestinationIsMeasuredToThePortalItself() {
+    const Started dlg;
+    Pick(*dlg, "combo1005", 4);
+    // Alder (10N, 10E) to Cave Gate itself (15S, 30E): 25 south, 20 east.
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString::fromStdString(FormatDist(std::sqrt(25.0 * 25.0 + 20.0 * 20.0))));
+    QCOMPARE(Text(dlg.get(), "edit1070"), QString("SE"));
+  }
+
+  void nearbyButtonFollowsTheSource() {
+    const Started dlg;
+    QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
+    Pick(*dlg, "combo1004", 1);  // Alder Lifestone
+    QVERIFY(!dlg->Action(kCmdNearby)->isEnabled());
+    Pick(*dlg, "combo1004", 0);
+    QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
+    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    QVERIFY(!dlg->Action(kCmdNearby)->isEnabled());
+  }
+
+  void aCoordinateWithAnotherLetterShowsNoNumber() {
+    const Started dlg;
+    Pick(*dlg, "combo1004", 5);  // Odd Marker, 5.0N 5.0Q
+    QCOMPARE(Text(dlg.get(), "edit1006"), QString("5.0"));
+    QCOMPARE(Text(dlg.get(), "edit1007"), QString());
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1009")->currentIndex(), -1);
+  }
+
+  void switchingModesEmptiesTheGroupAndTypingUpdatesTheDistance() {
+    const Started dlg;
+    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    auto* picker = Find<CLocationCombo>(dlg.get(), "combo1004");
+    QCOMPARE(picker->currentIndex(), -1);
+    QVERIFY(!picker->isEnabled());
+    QCOMPARE(picker->DisabledEdit()->text(), QString());
+    QCOMPARE(Text(dlg.get(), "edit1006"), QString());
+    QCOMPARE(Text(dlg.get(), "edit1014"), QString());
+    QVERIFY(!Find<QLineEdit>(dlg.get(), "edit1006")->isReadOnly());
+    QVERIFY(Find<QLineEdit>(dlg.get(), "edit1010")->isReadOnly());
+    // Until both directions are chosen the distance keeps its text.
+    Type(*dlg, "edit1006", "10.04");
+    Type(*dlg, "edit1007", "13");
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    Pick(*dlg, "combo1008", 0);
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    Pick(*dlg, "combo1009", 0);
+    // Typed 10.0N 13.0E to Alder 10N 10E.
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("3.0"));
+    QCOMPARE(Text(dlg.get(), "edit1070"), QString("W"));
+    // Every keystroke counts: 130 east is 120 away.
+    QTest::keyClick(Find<QLineEdit>(dlg.get(), "edit1007"), Qt::Key_0);
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("120.0"));
+    // Typed the same point as Alder: a zero angle reads "E".
+    Type(*dlg, "edit1007", "10");
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    QCOMPARE(Text(dlg.get(), "edit1070"), QString("E"));
+    // A number that is not a number reads as 0.
+    Type(*dlg, "edit1006", "x");
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("10.0"));
+
+    Find<QRadioButton>(dlg.get(), "radio1000")->click();
+    QCOMPARE(picker->currentIndex(), 0);
+    QVERIFY(picker->isEnabled());
+    QVERIFY(!picker->DisabledEdit()->isVisibleTo(picker));
+    QVERIFY(Find<QLineEdit>(dlg.get(), "edit1006")->isReadOnly());
+    QCOMPARE(Text(dlg.get(), "edit1006"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+  }
+
+  void aNanDifferenceShowsNoHeading() {
+    const Started dlg;
+    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    Pick(*dlg, "combo1008", 0);
+    Pick(*dlg, "combo1009", 0);
+    Type(*dlg, "edit1006", "nan");
+    QCOMPARE(Text(dlg.get(), "edit1070"), QString());
+  }
+
+  void disabledBoxDropsTheGuillemets() {
+    CLocationCombo combo;
+    combo.FillTexts({QString::fromUtf8("\u00abHidden Vale\u00bb"), "Plain"});
+    combo.SetSelection(0);
+    combo.setEnabled(false);
+    QCOMPARE(combo.DisabledEdit()->text(), QString("Hidden Vale"));
+    combo.SetSelection(1);
+    QCOMPARE(combo.DisabledEdit()->text(), QString("Plain"));
+    combo.SetSelection(-1);
+    QCOMPARE(combo.DisabledEdit()->text(), QString());
+    combo.setEnabled(true);
+    QVERIFY(!combo.DisabledEdit()->isVisibleTo(&combo));
+  }
+
+  void pickerFillsInListOrderWithStoredIcons() {
+    CLocationCombo combo;
+    QAbstractItemModelTester tester(combo.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    combo.SetImageList(&LocationIcons(16), 16);
+    const PickerList entries({{"birch", 1}, {"Alder", 0}, {"Cave", 7}});
+    combo.Fill(entries, {1, 2});  // index 7 has no icon entry: icon 0
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.itemText(0), QString("Alder"));
+    QCOMPARE(combo.itemText(1), QString("birch"));
+    QCOMPARE(combo.itemData(1, kCatalogueIndexRole).toULongLong(), 1ull);
+    QCOMPARE(combo.itemData(1, kIconIndexRole).toInt(), 2);
+    QCOMPARE(combo.itemData(2, kIconIndexRole).toInt(), 0);
+    QCOMPARE(combo.currentIndex(), -1);
+    QCOMPARE(combo.SelectedIndex(), kNoLocation);
+    combo.SetSelection(2);
+    QCOMPARE(combo.SelectedIndex(), LocIdx(7));
+  }
+
+  void pickerEntryDrawsItsIconThenItsText_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("normal") << false;
+    QTest::newRow("selected") << true;
+  }
+  void pickerEntryDrawsItsIconThenItsText() {
+    QFETCH(bool, selected);
+    CLocationCombo combo;
+    combo.SetImageList(&LocationIcons(16), 16);
+    combo.Fill(PickerList({{"Alder Aluvian Town", 0}}), {1});
+    QImage image(240, 20, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QStyleOptionViewItem option;
+    option.initFrom(&combo);
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+    {
+      QPainter painter(&image);
+      combo.itemDelegate()->paint(&painter, option, combo.model()->index(0, 0));
+    }
+    const QRgb background = (selected ? option.palette.color(QPalette::Active, QPalette::Highlight)
+                                      : option.palette.color(QPalette::Active, QPalette::Base)).rgb();
+    const auto columnIsBackground = [&](int x) {
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background) return false;
+      return true;
+    };
+    QVERIFY(columnIsBackground(0));  // the icon starts one pixel in
+    bool iconSeen = false;
+    for (int x = 1; x < 17; ++x) iconSeen = iconSeen || !columnIsBackground(x);
+    QVERIFY(iconSeen);
+    for (int x = 17; x < 21; ++x) QVERIFY2(columnIsBackground(x), qPrintable(QString::number(x)));  // text at 21
+    QVERIFY(!columnIsBackground(22) || !columnIsBackground(23) || !columnIsBackground(24));
+    QCOMPARE(image.pixel(image.width() - 1, 10), background);
+  }
+
+  void programmaticPushesDoNotReenterHandlers() {
+    const Started dlg;
+    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    Pick(*dlg, "combo1008", 0);
+    Pick(*dlg, "combo1009", 0);
+    Type(*dlg, "edit1006", "10");
+    Type(*dlg, "edit1007", "10");
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    // A push writes every field; no change handler may run for it.
+    dlg->m_szSrcLat = "50";
+    dlg->UpdateData(false);
+    QCOMPARE(Text(dlg.get(), "edit1006"), QString("50"));
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    dlg->m_nRouteNumber = 7;
+    dlg->UpdateData(false);
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("7"));
+    QCOMPARE(dlg->m_nRouteNumber, 7);
+  }
+
+  // --- Field exchange and closing ----------------------------------------
+
+  void closingWithAnInvalidCutoffKeepsTheWindowOpen() {
+    MessageLog log;
+    const Started dlg;
+    dlg->show();
+    Find<QLineEdit>(dlg.get(), "edit1040")->setText("");
+    Find<QCheckBox>(dlg.get(), "check1044")->setChecked(true);
+    dlg->Action(kCmdExit)->trigger();
+    QCOMPARE(log.m_aTexts, QStringList({"Please enter a number."}));
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->focusWidget(), Find<QLineEdit>(dlg.get(), "edit1040"));
+    QCOMPARE(dlg->m_bUseTowns, 0);  // after the failing field: not pulled
+
+    Find<QLineEdit>(dlg.get(), "edit1040")->setText("45");
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(dlg->m_dfCutOff, 45.0);
+    QCOMPARE(dlg->m_bUseTowns, 1);
+    QCOMPARE(log.m_aTexts.size(), 1);
+  }
+
+  void enterClosesLikeExit() {
+    const Started dlg;
+    dlg->show();
+    Find<QCheckBox>(dlg.get(), "check1060")->setChecked(false);
+    QTest::keyClick(Find<QLineEdit>(dlg.get(), "edit1040"), Qt::Key_Return);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->m_bShowRest, 0);
+  }
+
+  void aHeldProgramOnlyHides() {
+    const Started dlg;
+    dlg->show();
+    int proxy = 0;
+    dlg->m_pAutoProxy = reinterpret_cast<CWayfindDlgAutoProxy*>(&proxy);
+    dlg->close();
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), 0);
+    dlg->m_pAutoProxy = nullptr;
+  }
+
+  void integerFieldsRejectWhatIsNotAWholeNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("digits") << "12" << true;
+    QTest::newRow("plus") << "+3" << true;
+    QTest::newRow("minus") << "-3" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("real") << "1.5" << false;
+    QTest::newRow("blank") << " 1" << false;
+    QTest::newRow("too large") << "99999999999" << false;
+  }
+  void integerFieldsRejectWhatIsNotAWholeNumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    MessageLog log;
+    const Started dlg;
+    Find<QLineEdit>(dlg.get(), "edit1028")->setText(text);
+    QCOMPARE(dlg->UpdateData(true), accepted);
+    QCOMPARE(log.m_aTexts, accepted ? QStringList() : QStringList({"Please enter an integer."}));
+  }
+
+  void numbersIgnoreTheLocale() {
+    // Under the German run the process locale has a decimal comma.
+    if (qEnvironmentVariable("LC_ALL").startsWith("de_DE") && QByteArray(std::setlocale(LC_NUMERIC, nullptr)) != "C")
+      QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(","));
+    StoredSettings settings;
+    settings.m_dfCutOff = 30.5;
+    const Started dlg(kWorld, settings);
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("30.5"));
+    QVERIFY(dlg->UpdateData(true));
+    QCOMPARE(dlg->m_dfCutOff, 30.5);
+    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    Pick(*dlg, "combo1008", 0);
+    Pick(*dlg, "combo1009", 0);
+    Type(*dlg, "edit1006", "12.3");
+    Type(*dlg, "edit1007", "10.0");
+    QCOMPARE(Text(dlg.get(), "edit1061"), QString("2.3"));
+    QCOMPARE(dlg->SourceChoice().m_szLat, std::string("12.3"));
+  }
+
+  // --- Settings --------------------------------------------------------------
+
+  void firstRunGivesInitialValuesAndSavesAllThirteen() {
+    QCOMPARE(ReadSettings(), StoredSettings{});
+    QVERIFY(WriteSettings(StoredSettings{}));
+    const QSettings store(SettingsFile(), QSettings::NativeFormat);
+    QCOMPARE(store.allKeys().size(), 13);
+    QCOMPARE(store.value("m_dfCutOff").toString(), QString("30"));
+    QCOMPARE(store.value("m_bShowTowns").toString(), QString("1"));
+  }
+
+  void settingsRoundTrip_data() {
+    QTest::addColumn<double>("cutoff");
+    QTest::addColumn<double>("readBack");
+    QTest::newRow("whole part kept") << 30.7 << 30.0;
+    QTest::newRow("negative comes back unsigned") << -5.0 << 4294967291.0;
+    QTest::newRow("too large saturates") << 3e9 << 2147483647.0;
+    QTest::newRow("nan") << std::nan("") << 0.0;
+  }
+  void settingsRoundTrip() {
+    QFETCH(double, cutoff);
+    QFETCH(double, readBack);
+    StoredSettings saved;
+    saved.m_dfCutOff = cutoff;
+    saved.m_bUseTowns = 1;
+    saved.m_bShowRest = 0;
+    saved.m_szTiedLifestone = "Alder Lifestone (10.0N, 12.0E)";
+    saved.m_szTiedPortal = "Stra\xdf" "e Portal";  // record bytes that are not UTF-8
+    QVERIFY(WriteSettings(saved));
+    StoredSettings expected = saved;
+    expected.m_dfCutOff = readBack;
+    QCOMPARE(ReadSettings(), expected);
+  }
+
+  void storedValuesConvertExactly_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("useTowns");
+    QTest::addColumn<double>("cutoff");
+    QTest::newRow("flag of 5") << QByteArray("[General]\nm_bUseTowns=5\n") << 1 << 30.0;
+    QTest::newRow("flag of 0") << QByteArray("[General]\nm_bUseTowns=0\n") << 0 << 30.0;
+    QTest::newRow("not a number") << QByteArray("[General]\nm_bUseTowns=yes\nm_dfCutOff=30.7\n") << 0 << 30.0;
+    QTest::newRow("beyond 32 bits") << QByteArray("[General]\nm_dfCutOff=4294967296\n") << 0 << 30.0;
+    QTest::newRow("unsigned pattern") << QByteArray("[General]\nm_dfCutOff=4294967295\n") << 0 << 4294967295.0;
+    QTest::newRow("other case is another value") << QByteArray("[General]\nM_BUSETOWNS=1\n") << 0 << 30.0;
+    QTest::newRow("damaged") << QByteArray("[General\nm_bUseTowns=1\n\x01\x02=") << 0 << 30.0;
+  }
+  void storedValuesConvertExactly() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, useTowns);
+    QFETCH(double, cutoff);
+    WriteRawSettings(file);
+    const StoredSettings read = ReadSettings();
+    QCOMPARE(read.m_bUseTowns, useTowns);
+    QCOMPARE(read.m_dfCutOff, cutoff);
+    QCOMPARE(read.m_bShowTowns, 1);
+    // A save replaces whatever was there with a clean store.
+    QVERIFY(WriteSettings(read));
+    StoredSettings again = read;
+    again.m_dfCutOff = std::min(read.m_dfCutOff, 2147483647.0);  // a cutoff beyond 2^31-1 is saved saturated
+    QCOMPARE(ReadSettings(), again);
+  }
+
+  void longTiedTextsAreNotReadBack() {
+    StoredSettings saved;
+    saved.m_szTiedLifestone = std::string(1023, 'a');
+    saved.m_szTiedPortal = std::string(1024, 'b');
+    QVERIFY(WriteSettings(saved));
+    const StoredSettings read = ReadSettings();
+    QCOMPARE(read.m_szTiedLifestone.size(), std::size_t(1023));
+    QCOMPARE(read.m_szTiedPortal, std::string());
+  }
+
+  void tiedTextsAreStoredAsTheTextItself() {
+    StoredSettings saved;
+    saved.m_szTiedPortal = "Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)";
+    QVERIFY(WriteSettings(saved));
+    QFile file(SettingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains('\0'));
+    QVERIFY(!bytes.contains("\\0"));
+    QCOMPARE(QSettings(SettingsFile(), QSettings::NativeFormat).value("m_szTiedPortal").toString(),
+             QString::fromStdString(saved.m_szTiedPortal));
+  }
+
+  void aTiedTextInOtherCaseSelectsItsLineAndSavesTheLinesText() {
+    StoredSettings settings;
+    settings.m_szTiedPortal = "CAVE GATE PORTAL (15.0S, 30.0E) TO ELM (10.0N, 11.0W)";
+    settings.m_szTiedLifestone = "no such lifestone";
+    const Started dlg(kWorld, settings);
+    QCOMPARE(dlg->m_szTiedPortal, std::string("Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
+    QCOMPARE(dlg->m_szTiedLifestone, std::string("Alder Lifestone (10.0N, 12.0E)"));
+    QVERIFY(WriteSettings(dlg->SettingsValues()));
+    QCOMPARE(ReadSettings().m_szTiedPortal, dlg->m_szTiedPortal);
+  }
+
+  void aTiedPickerWithNoLinesKeepsTheStoredText() {
+    StoredSettings settings;
+    settings.m_szTiedPortal = "Gone Portal";
+    const Started dlg("Name,Type,Lat,Lon\nAlder,TownA,10.0N,10.0E\n", settings);
+    QCOMPARE(dlg->m_szTiedPortal, std::string("Gone Portal"));
+  }
+
+  void aSaveThatCannotWriteIsReportedAndKeepsTheOldFile() {
+    StoredSettings old;
+    old.m_bUseTowns = 1;
+    QVERIFY(WriteSettings(old));
+    const QString folder = QFileInfo(SettingsFile()).path();
+    if (geteuid() != 0) {
+      QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+      StoredSettings changed;
+      changed.m_dfCutOff = 12;
+      const bool written = WriteSettings(changed);
+      QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      QVERIFY(!written);
+      QCOMPARE(ReadSettings(), old);
+    }
+    // Where the folder cannot even be made, the save fails too (also as root).
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!WriteSettings(old));
+    QVERIFY(QFile::remove(folder));
+  }
+
+  void windowSettingsRoundTrip() {
+    StoredSettings settings;
+    settings.m_bShowPortalExits = 1;
+    settings.m_bQuickSearch = 0;
+    settings.m_dfCutOff = 12;
+    const Started dlg(kWorld, settings);
+    QVERIFY(Find<QCheckBox>(dlg.get(), "check1071")->isChecked());
+    QVERIFY(!Find<QCheckBox>(dlg.get(), "check1065")->isChecked());
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("12"));
+    QVERIFY(dlg->UpdateData(true));
+    settings.m_szTiedLifestone = dlg->m_szTiedLifestone;
+    settings.m_szTiedPortal = dlg->m_szTiedPortal;
+    QCOMPARE(dlg->SettingsValues(), settings);
+  }
+
+  // --- Result list and queries -------------------------------------------
+
+  void listingsShowDescriptionsSortedWithThreeColumnsHidden() {
+    const Started dlg;
+    QAbstractItemModelTester tester(dlg->ResultModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    dlg->Action(kCmdListTowns)->trigger();
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation),
+             QStringList({"Alder Aluvian Town (10.0N, 10.0E)", "Birch Gharu'ndim Town (10.0N, 20.0E)"}));
+    QCOMPARE(dlg->ResultModel()->index(0, 0).data(Qt::DecorationRole).isNull(), false);
+    for (int c : {kColDist, kColHeading, kColRestrictions}) QCOMPARE(dlg->ColumnWidth(c), 0);
+    for (int c : {kColIcon, kColLocation, kColDescription}) QVERIFY(dlg->ColumnWidth(c) > 0);
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+
+    dlg->Action(kCmdListPortals)->trigger();
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation),
+             QStringList({"Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"}));
+    dlg->Action(kCmdListMeetingHalls)->trigger();
+    QCOMPARE(dlg->ResultModel()->rowCount(), 1);
+    dlg->Action(kCmdListOutposts)->trigger();
+    QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+    dlg->Action(kCmdListLifestones)->trigger();
+    QCOMPARE(Cells(dlg->ResultModel(), kColDescription).size(), 1);
+
+    // The next query shows every column again.
+    dlg->Action(kCmdWithin)->trigger();
+    for (int c = 0; c < kColumnCount; ++c) QVERIFY(dlg->ColumnWidth(c) > 0);
+  }
+
+  void withinAndNearbyListTheSurroundings() {
+    MessageLog log;
+    StoredSettings settings;
+    settings.m_dfCutOff = 2;
+    settings.m_bShowPortalExits = 1;
+    const Started dlg(kWorld, settings);
+    dlg->Action(kCmdWithin)->trigger();
+    QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"1.0", "2.0"}));
+    QCOMPARE(Cells(dlg->ResultModel(), kColHeading), QStringList({"N", "E"}));
+
+    Find<QLineEdit>(dlg.get(), "edit1040")->setText("25");
+    dlg->Action(kCmdWithin)->trigger();
+    QVERIFY(Cells(dlg->ResultModel(), kColLocation).contains("Exit for Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
+    const QStringList dists = Cells(dlg->ResultModel(), kColDist);
+    for (int r = 1; r < dists.size(); ++r) QVERIFY(dists[r - 1].toDouble() <= dists[r].toDouble());
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+
+    dlg->Action(kCmdNearby)->trigger();
+    QVERIFY(Cells(dlg->ResultModel(), kColLocation).contains("Alder Lifestone (10.0N, 12.0E)"));
+    QVERIFY(!Cells(dlg->ResultModel(), kColLocation).contains("Alder Aluvian Town (10.0N, 10.0E)"));
+
+    // A typed source needs both directions.
+    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    dlg->Action(kCmdWithin)->trigger();
+    QCOMPARE(log.m_aTexts, QStringList({"You must set the source coordinate directions to continue."}));
+    QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+  }
+
+  void theRouteSelectorShowsOneRouteAtATime() {
+    MessageLog log;
+    const Started dlg;
+    QAbstractItemModelTester tester(dlg->ResultModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    dlg->OnSearchEnded(TwoRoutes());
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("2"));
+    QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"0.0", "10.0"}));
+    QCOMPARE(Text(dlg.get(), "edit1034"), QString("0.0"));
+    auto* spin = Find<CSpinButton>(dlg.get(), "spin1039");
+    QCOMPARE(spin->Lower(), 1);
+    QCOMPARE(spin->Upper(), 2);
+
+    spin->Step(1);
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("2"));
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 3);
+    QCOMPARE(Text(dlg.get(), "edit1033"), QString("50.0"));
+    QCOMPARE(Text(dlg.get(), "edit1034"), QString("-40.0"));
+    spin->Step(1);  // at the end of the range
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("2"));
+
+    // A number outside 1..m, and an emptied field, change nothing and say nothing.
+    Type(*dlg, "edit1038", "5");
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 3);
+    Find<QLineEdit>(dlg.get(), "edit1038")->clear();
+    QTest::keyClick(Find<QLineEdit>(dlg.get(), "edit1038"), Qt::Key_Backspace);
+    emit Find<QLineEdit>(dlg.get(), "edit1038")->textEdited(QString());
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 3);
+    Type(*dlg, "edit1038", "1");
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 2);
+    // Only digits can be typed.
+    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "edit1038"), "x-");
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QVERIFY(log.m_aTexts.isEmpty());
+
+    // After a query the selector reads 1 of 1 and spinning does nothing.
+    dlg->Action(kCmdListTowns)->trigger();
+    spin->Step(1);
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), 2);
+  }
+
+  void findRoutesShowsTheShortestRouteFirst() {
+    const MessageLog log;
+    StoredSettings settings;
+    settings.m_bQuickSearch = 0;
+    settings.m_dfCutOff = 100;
+    const Started dlg(kWorld, settings);
+    Pick(*dlg, "combo1005", 3);  // Birch
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QVERIFY(log.m_aTexts.isEmpty());
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QVERIFY(Text(dlg.get(), "edit1037").toInt() >= 2);  // the direct way and the one through Cave Gate
+    QCOMPARE(Cells(dlg->ResultModel(), kColLocation),
+             QStringList({"Alder Aluvian Town (10.0N, 10.0E)", "Birch Gharu'ndim Town (10.0N, 20.0E)"}));
+    QCOMPARE(Cells(dlg->ResultModel(), kColHeading), QStringList({"", "E"}));
+    QCOMPARE(Text(dlg.get(), "edit1032"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "edit1033"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "edit1034"), QString("0.0"));
+    Type(*dlg, "edit1038", "2");
+    QVERIFY(Cells(dlg->ResultModel(), kColLocation).size() > 2);
+    QVERIFY(Text(dlg.get(), "edit1033").toDouble() >= 10.0);
+  }
+
+  void aSearchThatEndsWithoutRoutesEmptiesTheList() {
+    const Started dlg;
+    dlg->Action(kCmdListTowns)->trigger();
+    dlg->ResetResults();
+    dlg->OnSearchEnded(SearchResult{});
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("0"));
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+  }
+};
+
+QTEST_MAIN(ShellTest)
+#include "ShellTest.moc"
