@@ -231,7 +231,7 @@ class CWayfindDlg : public QDialog {
   std::atomic<bool> m_bCancelSearch{false};
   // The job reads m_catalogue and m_bCancelSearch: it is declared after them
   // so that it is stopped and joined before they go.
-  SearchFunction m_searchFunction;
+  SearchFunction m_searchFunction = wayfind::FindRoutes;
   CSearchingDlg m_dlgSearching;
   CSearchJob m_searchJob;
   PendingClose m_pendingClose = PendingClose::None;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 #include <thread>
@@ -35,6 +36,17 @@ SearchResult EndlessSearch(const CCatalogue&, const SearchRequest&, ISearchHost&
   }
   result.m_bCancelled = true;
   return result;
+}
+
+// Starts the window on a one-town world, so the stand-in's routes (all of
+// stop 0) name a real entry when they are shown.
+void StartOnTinyWorld(CWayfindDlg& dlg, const QTemporaryDir& dir) {
+  const QString path = dir.filePath("Locations.csv");
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write("Name,Type,Lat,Lon\nAlder,TownA,1.0N,1.0E\n");
+  file.close();
+  dlg.SetLocationsFile(path.toStdString());
+  dlg.OnInitDialog();
 }
 
 QPoint CentreIn(QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
@@ -79,6 +91,8 @@ class SearchWindowTest : public QObject {
     std::atomic<bool> sawStop{false};
     std::atomic<bool> release{false};
     CWayfindDlg dlg;
+    const QTemporaryDir world;
+    StartOnTinyWorld(dlg, world);
     dlg.SetSearchFunction([&](const CCatalogue& catalogue, const SearchRequest& request,
                               ISearchHost& host, const std::atomic<bool>& cancel) {
       SearchResult result = EndlessSearch(catalogue, request, host, cancel);
@@ -123,6 +137,8 @@ class SearchWindowTest : public QObject {
   // window usable again within 100 ms of the press.
   void stopEndsTheJobPromptly() {
     CWayfindDlg dlg;
+    const QTemporaryDir world;
+    StartOnTinyWorld(dlg, world);
     dlg.SetSearchFunction(EndlessSearch);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -143,6 +159,8 @@ class SearchWindowTest : public QObject {
   // answered, the job goes on to its end as it would have.
   void stopWhileAMessageOfTheJobIsOpen() {
     CWayfindDlg dlg;
+    const QTemporaryDir world;
+    StartOnTinyWorld(dlg, world);
     std::vector<std::string> shown;
     bool searchSawStop = false;
     dlg.SetSearchFunction([&](const CCatalogue&, const SearchRequest&, ISearchHost& host,
@@ -176,6 +194,8 @@ class SearchWindowTest : public QObject {
   void closeDuringASearch() {
     QFETCH(QString, how);
     CWayfindDlg dlg;
+    const QTemporaryDir world;
+    StartOnTinyWorld(dlg, world);
     dlg.SetSearchFunction(EndlessSearch);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -206,6 +226,8 @@ class SearchWindowTest : public QObject {
     SetMessageResponder([](const std::string&) { QFAIL("the message must not be shown"); });
     {
       CWayfindDlg dlg;
+      const QTemporaryDir world;
+      StartOnTinyWorld(dlg, world);
       dlg.SetSearchFunction([&](const CCatalogue&, const SearchRequest&, ISearchHost& host,
                                 const std::atomic<bool>&) {
         asked = true;

@@ -837,6 +837,8 @@ class ShellTest : public QObject {
     const Started dlg(kWorld, settings);
     Pick(*dlg, "combo1005", 3);  // Birch
     dlg->Action(kCmdFindRoutes)->trigger();
+    // The search runs as a job; its end shows route 1.
+    QTRY_VERIFY(!dlg->IsSearching());
     QVERIFY(log.m_aTexts.isEmpty());
     QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
     QVERIFY(Text(dlg.get(), "edit1037").toInt() >= 2);  // the direct way and the one through Cave Gate

@@ -1,0 +1,140 @@
+// Route search on a generated world of about 400 rows (150 portals, 40
+// towns): the real engine on one thread and on every core, against the
+// plain reference, for loose and tight cutoffs with and without towns.
+// Counters: search-tree nodes and stored routes per second.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "CText.h"
+#include "Labels.h"
+#include "ReferenceSearch.h"
+#include "Search.h"
+
+namespace wayfind {
+namespace {
+
+class QuietHost final : public ISearchHost {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void SetProgress(int) override {}
+  void SetCountText(const std::string&) override {}
+};
+
+std::string Coord(std::mt19937_64& rng, bool lat) {
+  const double v = static_cast<double>(static_cast<int>(rng() % 1601) - 800) / 10.0;
+  const char letter = lat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
+  return CFormat("%.1f%c", v < 0 ? -v : v, letter);
+}
+
+// 40 towns, 150 portals (most to towns, some to named far places with
+// their own exits), 30 lifestones and 180 other landmarks.
+struct BenchWorld {
+  CCatalogue m_catalogue;
+  PickerSet m_pickers;
+
+  BenchWorld() {
+    std::mt19937_64 rng(20261222);
+    std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
+    static const char* const kHeritage[] = {"TownA", "TownG", "TownS"};
+    for (int t = 0; t < 40; ++t) {
+      csv += "Town" + std::to_string(t) + "," + kHeritage[t % 3] + "," + Coord(rng, true) + "," + Coord(rng, false) + ",,,,\n";
+    }
+    for (int p = 0; p < 150; ++p) {
+      const bool toTown = rng() % 10 < 7;
+      const std::string dest = toTown ? "Town" + std::to_string(rng() % 40) : "Far" + std::to_string(rng() % 60);
+      const std::string exit = toTown ? std::string(",") : Coord(rng, true) + "," + Coord(rng, false);
+      csv += "Gate" + std::to_string(p) + "," + dest + "," + Coord(rng, true) + "," + Coord(rng, false) + "," + exit + ",,\n";
+    }
+    for (int l = 0; l < 30; ++l) csv += "Lifestone,," + Coord(rng, true) + "," + Coord(rng, false) + ",,,,\n";
+    for (int o = 0; o < 180; ++o) {
+      csv += "Ruin" + std::to_string(o) + ",Dungeon," + Coord(rng, true) + "," + Coord(rng, false) + ",,,,\n";
+    }
+    m_catalogue.LoadLocationsFromBytes(csv);
+    m_pickers = PrepareCatalogue(m_catalogue);
+  }
+};
+
+const BenchWorld& World() {
+  static const BenchWorld world;
+  return world;
+}
+
+struct Case {
+  LocIdx m_nFrom;
+  LocIdx m_nTo;
+  double m_dfCutOff;
+  bool m_bTowns;
+};
+
+// Source/destination pairs among the towns and landmarks, tight and loose.
+constexpr Case kCases[] = {
+    {0, 1, 60.0, false},   {0, 1, 90.0, false},  {5, 17, 70.0, false}, {5, 17, 100.0, false},
+    {3, 250, 60.0, true},  {3, 250, 75.0, true}, {12, 30, 50.0, true}, {12, 30, 65.0, true},
+};
+
+SearchRequest Request(const Case& c, unsigned threads) {
+  SearchRequest r;
+  r.m_source = PlaceChoice::Picked(c.m_nFrom);
+  r.m_destination = PlaceChoice::Picked(c.m_nTo);
+  r.m_options.m_bQuickSearch = false;
+  r.m_options.m_bUseTowns = c.m_bTowns;
+  r.m_options.m_dfCutOff = c.m_dfCutOff;
+  r.m_options.m_nThreads = threads;
+  return r;
+}
+
+void Label(benchmark::State& state, const Case& c) {
+  state.SetLabel(CFormat("#%u->#%u cutoff %.0f%s", c.m_nFrom, c.m_nTo, c.m_dfCutOff, c.m_bTowns ? " towns" : ""));
+}
+
+void Engine(benchmark::State& state, unsigned threads) {
+  const Case& c = kCases[state.range(0)];
+  const SearchRequest request = Request(c, threads);
+  QuietHost host;
+  const std::atomic<bool> cancel{false};
+  std::uint64_t nodes = 0, routes = 0;
+  for (auto _ : state) {
+    const SearchResult result = FindRoutes(World().m_catalogue, request, host, cancel);
+    nodes += result.m_nNodes;
+    routes += result.m_aRoutes.size();
+    benchmark::DoNotOptimize(result.m_aRoutes.m_aStops.data());
+  }
+  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+  state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
+  state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
+  Label(state, c);
+}
+
+void BM_EngineOneThread(benchmark::State& state) { Engine(state, 1); }
+void BM_EngineAllCores(benchmark::State& state) { Engine(state, 0); }
+
+void BM_Reference(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  const SearchRequest request = Request(c, 1);
+  QuietHost host;
+  const std::atomic<bool> cancel{false};
+  std::uint64_t routes = 0;
+  for (auto _ : state) {
+    const SearchResult result = reference::FindRoutes(World().m_catalogue, request, host, cancel);
+    routes += result.m_aRoutes.size();
+  }
+  state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
+  Label(state, c);
+}
+
+constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
+
+BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The reference only where it finishes in seconds (the tight cutoffs).
+BENCHMARK(BM_Reference)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace wayfind
+
+BENCHMARK_MAIN();
