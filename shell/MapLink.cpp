@@ -212,7 +212,7 @@ void CMapLink::Refresh() {
 void CMapLink::Pick(bool source, LocIdx index) {
   // Nothing is picked while the main window is busy (a search runs) or a
   // message waits for an answer.
-  if (!m_dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) return;
+  if (m_dlg.IsSearching() || !m_dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) return;
   if (index >= m_dlg.Catalogue().m_nTotal) return;
   auto* mode = m_dlg.findChild<QRadioButton*>(source ? "radio1000" : "radio1002");
   auto* picker = m_dlg.findChild<QComboBox*>(source ? "combo1004" : "combo1005");
