@@ -673,4 +673,13 @@ void CMapWindow::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
 }
 
+void CMapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier)) {
+    FitToWorld();
+    event->accept();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
+}
+
 }  // namespace wayfind::shell

@@ -69,6 +69,8 @@ class CMapWindow : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  //! A double click with the left button shows the whole world again.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void PaintGrid(QPainter& painter) const;

@@ -142,7 +142,8 @@ void MapWindowTest::ctrlClickPicksSourceAndDestination() {
 
 void MapWindowTest::wheelZoomsAroundTheCursorAndDragPans() {
   const MapPoint tenbyPoint = OwnPoint(m_catalogue.m_aLocations[kTenby]);
-  const QPoint cursor = m_window->ScreenPos(tenbyPoint).toPoint();
+  const QPointF atFit = m_window->ScreenPos(tenbyPoint);
+  const QPoint cursor = atFit.toPoint();
   const double fit = m_window->View().Scale();
   QWheelEvent wheel(QPointF(cursor), QPointF(m_window->mapToGlobal(cursor)), QPoint(),
                     QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -160,8 +161,10 @@ void MapWindowTest::wheelZoomsAroundTheCursorAndDragPans() {
   const QPointF dragged = m_window->ScreenPos(tenbyPoint);
   QCOMPARE(dragged - after, QPointF(40, -30));
 
-  m_window->FitToWorld();
+  // A double click shows the whole world again.
+  QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, to);
   QCOMPARE(m_window->View().Scale(), fit);
+  QCOMPARE(m_window->ScreenPos(tenbyPoint), atFit);
 }
 
 void MapWindowTest::toolTipDescribesTheLocation() {
