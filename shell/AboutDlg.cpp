@@ -1,5 +1,6 @@
 #include "AboutDlg.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,6 +11,7 @@
 
 #include "HyperlinkStatic.h"
 
+namespace wayfind::shell {
 namespace {
 
 CHyperlinkStatic* AddLabel(QVBoxLayout& column, QWidget* parent, const char* text, const char* objectName)
@@ -37,7 +39,9 @@ CAboutDlg::CAboutDlg(QWidget* parent, const wayfind::CVersionRecord* record)
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("aboutIcon"));
-    icon->setPixmap(QIcon(QStringLiteral(":/wayfind/wayfind.png")).pixmap(32, 32));
+    const QIcon appIcon = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/wayfind/wayfind.png"))
+                                                              : QApplication::windowIcon();
+    icon->setPixmap(appIcon.pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     auto* column = new QVBoxLayout;
@@ -102,3 +106,5 @@ void ShowAboutBox(QWidget* parent)
     CAboutDlg dlg(parent);
     dlg.exec();
 }
+
+}  // namespace wayfind::shell

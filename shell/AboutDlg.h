@@ -14,6 +14,8 @@
 class CHyperlinkStatic;
 class QPlainTextEdit;
 
+namespace wayfind::shell {
+
 class CAboutDlg : public QDialog
 {
     Q_OBJECT
@@ -48,3 +50,5 @@ QString LicensingNotice();
 
 //! The About command: a fresh modal About box over `parent`, discarded after.
 void ShowAboutBox(QWidget* parent);
+
+}  // namespace wayfind::shell

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QStringList>
 #include <clocale>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 
+#include "Automation.h"
 #include "Icons.h"
+#include "MapLink.h"
 #include "Settings.h"
+#include "Startup.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind::shell;
@@ -28,6 +33,13 @@ std::string LocationsArgument(const QStringList& args) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // --help, --version and a session without a display are answered on the
+  // terminal before the toolkit, which would need a display, starts.
+  if (const auto answered = wayfind::AnswerBeforeToolkit(
+          args, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr))
+    return *answered;
+
   QApplication app(argc, argv);
   // QApplication takes the number format from the desktop's locale; every
   // number here is read and written in the C form.
@@ -36,11 +48,21 @@ int RunApplication(int argc, char** argv) {
   QApplication::setApplicationName("Wayfind");
   QApplication::setWindowIcon(AppIcon());
 
+  // Automation layer: an ordinary start repairs the bus activation file, an
+  // automation start serves on the session bus or ends with string 100.
+  CAutomationServer automation;
+  if (!automation.Start(args)) return 1;
+
   CWayfindDlg dlg;
+  automation.SetMainWindow(&dlg);
   dlg.SetLocationsFile(LocationsArgument(QApplication::arguments()));
   dlg.ApplySettingsValues(ReadSettings(dlg.SettingsValues()));
   dlg.OnInitDialog();
+  // The map window and its toolbar button; owned by the main window.
+  const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
   dlg.exec();
   WriteSettings(dlg.SettingsValues());
+  // After the main window's values, which replace the whole store.
+  WriteMapSettings(map->Values());
   return 0;
 }

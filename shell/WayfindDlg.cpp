@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AboutDlg.h"
 #include "CText.h"
 #include "Commands.h"
 #include "Geometry.h"
@@ -75,18 +76,6 @@ std::optional<int> Direction(const CLocationCombo* list) {
   return row < 0 ? std::nullopt : std::optional<int>(row);
 }
 
-//! Runs the route search on the window's thread, answering its requests directly.
-class CWindowSearchHost : public ISearchHost {
- public:
-  explicit CWindowSearchHost(QWidget* window) : m_pWindow(window) {}
-  void ShowMessage(const std::string& text) override { shell::ShowMessage(m_pWindow, text); }
-  void SetProgress(int) override {}
-  void SetCountText(const std::string&) override {}
-
- private:
-  QWidget* m_pWindow;
-};
-
 }  // namespace
 
 //! One entry of the field exchange: a control and the member it shows.
@@ -126,6 +115,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   CreateBindings();
   ConnectControls();
   UpdateData(false);
+  ConnectSearchJob();
 }
 
 CWayfindDlg::~CWayfindDlg() = default;
@@ -323,7 +313,7 @@ void CWayfindDlg::OnInitDialog() {
   OnTiedPortalPicked();
   AutoSizeColumns();
   m_bInitialized = true;
-  if (!m_szStartupMessage.empty()) ShowMessage(this, m_szStartupMessage);
+  if (!m_szStartupMessage.empty()) ShowMessageWithoutWaiting(this, m_szStartupMessage);
 }
 
 void CWayfindDlg::LoadLocationsFile() {
@@ -392,6 +382,7 @@ bool CWayfindDlg::CanExit() {
 }
 
 void CWayfindDlg::CloseWindow() {
+  if (DeferCloseWhileSearching(PendingClose::Close)) return;
   if (!CanExit()) return;
   if (!UpdateData(true)) return;
   done(QDialog::Accepted);
@@ -448,18 +439,20 @@ void CWayfindDlg::ShowRoute(long long element) {
   const CRouteList& routes = m_search.m_aRoutes;
   if (element < 0 || element >= static_cast<long long>(routes.size())) return;
   const auto e = static_cast<std::size_t>(element);
-  RouteDisplay display = wayfind::ShowRoute(CLocationView(m_catalogue, m_search.m_aTemp), routes.Stops(e),
-                                            routes.Distance(e), m_search.m_dfOrigDistance);
+  const CLocationView locations(m_catalogue, m_search.m_aTemp);
+  // A route naming an entry the catalogue does not hold is not shown.
+  for (const LocIdx stop : routes.Stops(e))
+    if (stop >= locations.size()) return;
+  RouteDisplay display =
+      wayfind::ShowRoute(locations, routes.Stops(e), routes.Distance(e), m_search.m_dfOrigDistance);
   m_szOrigDistance = display.m_szOrigDistance;
   m_szRouteDistance = display.m_szRouteDistance;
   m_szSavings = display.m_szSavings;
   m_resultModel->SetTable(std::move(display.m_table));
   AutoSizeColumns();
   UpdateData(false);
-  if (m_bMapLinked != 0) ExportRoute();
+  ExportRowsIfLinked();
 }
-
-void CWayfindDlg::ExportRoute() {}
 
 void CWayfindDlg::OnRouteNumberChanged() {
   if (!m_bInitialized) return;
@@ -531,14 +524,6 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   return request;
 }
 
-void CWayfindDlg::OnFindRoutes() {
-  UpdateData(true);
-  ResetResults();
-  m_bCancelSearch = false;
-  CWindowSearchHost host(this);
-  OnSearchEnded(FindRoutes(m_catalogue, MakeSearchRequest(), host, m_bCancelSearch));
-}
-
 ShowFilter CWayfindDlg::Filter() const {
   return {m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
           m_bShowPortalExits != 0};
@@ -583,15 +568,7 @@ void CWayfindDlg::OnListMeetingHalls() { RunListing(Listing::MeetingHalls); }
 void CWayfindDlg::OnListLifestones() { RunListing(Listing::Lifestones); }
 void CWayfindDlg::OnListPortals() { RunListing(Listing::Portals); }
 
-void CWayfindDlg::OnCopy() {}
-void CWayfindDlg::OnPrint() {}
-
-void CWayfindDlg::OnToggleLink(bool checked) {
-  m_bMapLinked = checked ? 1 : 0;
-  if (checked) OnRouteNumberChanged();
-}
-
-void CWayfindDlg::OnAbout() {}
+void CWayfindDlg::OnAbout() { ShowAboutBox(this); }
 
 // ---------------------------------------------------------------------------
 // Source and destination panel

@@ -39,6 +39,9 @@
 #include "Queries.h"
 #include "ResultRows.h"
 #include "Search.h"
+#include "SearchJob.h"
+#include "SearchRun.h"
+#include "SearchingDlg.h"
 #include "Settings.h"
 
 class QAction;
@@ -113,6 +116,16 @@ class CWayfindDlg : public QDialog {
   PlaceChoice DestChoice() const;
   //! The messages of start-up about the locations file (empty when none).
   const std::string& StartupMessage() const { return m_szStartupMessage; }
+
+  //! The search Find Routes runs (FindRoutes; a stand-in under test).
+  void SetSearchFunction(SearchFunction search) { m_searchFunction = std::move(search); }
+  bool IsSearching() const { return m_searchJob.IsRunning(); }
+  CSearchingDlg& SearchingWindow() { return m_dlgSearching; }
+  //! SIGTERM or the end of the session: stops a running job, pulls the
+  //! screen into the members and ends the window whatever holds it.
+  void OnTerminate();
+  //! With the link on, the rows on the clipboard in the map-viewer form.
+  void ExportRowsIfLinked();
 
   const CCatalogue& Catalogue() const { return m_catalogue; }
   const PickerSet& Pickers() const { return m_pickers; }
@@ -204,7 +217,11 @@ class CWayfindDlg : public QDialog {
   ShowFilter Filter() const;
   //! The end of Nearby and Within: their message, or their rows.
   void ShowOutcome(QueryOutcome outcome);
-  void ExportRoute();
+  void ConnectSearchJob();
+  void OnSearchJobEnded();
+  //! A close asked for while a job runs stops the job and waits for its end.
+  enum class PendingClose { None, Close, Terminate };
+  bool DeferCloseWhileSearching(PendingClose kind);
 
   bool m_bInitialized = false;
   std::string m_szLocationsFile;
@@ -216,6 +233,12 @@ class CWayfindDlg : public QDialog {
   //! Temporary entries and found routes of the last command.
   SearchResult m_search;
   std::atomic<bool> m_bCancelSearch{false};
+  // The job reads m_catalogue and m_bCancelSearch: it is declared after them
+  // so that it is stopped and joined before they go.
+  SearchFunction m_searchFunction = wayfind::FindRoutes;
+  CSearchingDlg m_dlgSearching;
+  CSearchJob m_searchJob;
+  PendingClose m_pendingClose = PendingClose::None;
 
   QToolBar* m_wndToolBar = nullptr;
   std::map<int, QAction*> m_actions;

@@ -7,11 +7,16 @@
 #include <QTest>
 #include <QUrl>
 
+#include <map>
+#include <sstream>
+
 #include "AboutDlg.h"
 #include "HyperlinkStatic.h"
+#include "Startup.h"
 #include "VersionRecord.h"
 
 using wayfind::CVersionRecord;
+using wayfind::shell::CAboutDlg;
 
 namespace {
 
@@ -57,6 +62,11 @@ private slots:
     void versionOfOtherStrings();
     void versionMissingLeavesLabel();
     void queryLanguageKeys();
+
+    void serverRequest_data();
+    void serverRequest();
+    void answersBeforeToolkit_data();
+    void answersBeforeToolkit();
 
     void aboutBoxTexts();
     void aboutBoxWithoutRecord();
@@ -292,6 +302,89 @@ void AboutTest::queryLanguageKeys()
     // Without a translation list the key is 040904B0.
     german.m_aTranslations.clear();
     QCOMPARE(QueryVersionString(&german, "ProductName").value_or("-"), std::string("Veldmoor"));
+}
+
+void AboutTest::serverRequest_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("server");
+
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("-Automation") << QStringList{"-Automation"} << true;
+    QTest::newRow("/Automation") << QStringList{"/Automation"} << true;
+    QTest::newRow("-Embedding") << QStringList{"-Embedding"} << true;
+    QTest::newRow("/embedding") << QStringList{"/embedding"} << true;
+    QTest::newRow("-AUTOMATION after others") << QStringList{"--locations", "w.csv", "-AUTOMATION"} << true;
+    QTest::newRow("double dash") << QStringList{"--Automation"} << false;
+    QTest::newRow("no prefix") << QStringList{"Automation"} << false;
+    QTest::newRow("longer word") << QStringList{"-Automation2"} << false;
+    QTest::newRow("only the prefix") << QStringList{"/"} << false;
+    QTest::newRow("non-ASCII case") << QStringList{QString::fromUtf8("-\u0130mbedding")} << false;
+}
+
+void AboutTest::serverRequest()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, server);
+    std::vector<std::string> list;
+    for (const QString& arg : args)
+        list.push_back(arg.toStdString());
+    QCOMPARE(wayfind::IsServerRequest(list), server);
+}
+
+void AboutTest::answersBeforeToolkit_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("env");  // NAME=VALUE
+    QTest::addColumn<int>("exitCode");     // -1: the program goes on
+    QTest::addColumn<QString>("out");      // start of stdout
+    QTest::addColumn<QString>("err");      // part of stderr
+
+    const QStringList x11{"DISPLAY=:0"};
+    const QString usage = QStringLiteral("Usage: wayfind");
+    QTest::newRow("help, no display") << QStringList{"--help"} << QStringList{} << 0 << usage << "";
+    QTest::newRow("-h") << QStringList{"-h"} << x11 << 0 << usage << "";
+    QTest::newRow("version, no display") << QStringList{"--version"} << QStringList{} << 0
+                                         << "Veldmoor Version 1.6.0.0\nCopyright (C) 2026 Quillfen\n" << "";
+    QTest::newRow("help after automation") << QStringList{"-Automation", "--help"} << QStringList{} << 0 << usage
+                                           << "";
+    QTest::newRow("file named --help") << QStringList{"--locations", "--help"} << x11 << -1 << "" << "";
+    QTest::newRow("X display") << QStringList{} << x11 << -1 << "" << "";
+    QTest::newRow("Wayland display") << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << -1 << "" << "";
+    QTest::newRow("offscreen") << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << -1 << "" << "";
+    QTest::newRow("no display") << QStringList{} << QStringList{} << 1 << "" << "no display";
+    QTest::newRow("empty display") << QStringList{} << QStringList{"DISPLAY="} << 1 << "" << "no display";
+    QTest::newRow("xcb without X") << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=w"} << 1
+                                   << "" << "no display";
+    QTest::newRow("automation, no display") << QStringList{"-Automation"} << QStringList{} << 1 << ""
+                                            << "dbus-update-activation-environment";
+}
+
+void AboutTest::answersBeforeToolkit()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, env);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    std::vector<std::string> list;
+    for (const QString& arg : args)
+        list.push_back(arg.toStdString());
+    std::map<std::string, std::string> variables;
+    for (const QString& pair : env)
+        variables[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
+    const auto reader = [&variables](const char* name) -> const char* {
+        const auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+    std::ostringstream outStream, errStream;
+    const auto answer = wayfind::AnswerBeforeToolkit(list, reader, outStream, errStream);
+    QCOMPARE(answer.value_or(-1), exitCode);
+    QVERIFY2(QString::fromStdString(outStream.str()).startsWith(out), outStream.str().c_str());
+    QVERIFY2(QString::fromStdString(errStream.str()).contains(err), errStream.str().c_str());
+    if (exitCode != 1)
+        QCOMPARE(errStream.str(), std::string());
 }
 
 void AboutTest::aboutBoxTexts()

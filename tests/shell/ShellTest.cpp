@@ -880,6 +880,7 @@ class ShellTest : public QObject {
     const Started dlg(kWorld, settings);
     Pick(*dlg, "combo1005", 3);  // Birch
     dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(dlg->isEnabled());  // the search job has ended
     QVERIFY(log.m_aTexts.isEmpty());
     QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
     QVERIFY(Text(dlg.get(), "edit1037").toInt() >= 2);  // the direct way and the one through Cave Gate
@@ -925,6 +926,7 @@ class ShellTest : public QObject {
     const Started dlg;
     if (typedDestination) Find<QRadioButton>(dlg.get(), "radio1003")->click();
     dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(dlg->isEnabled());  // the search job has ended
     QCOMPARE(log.m_aTexts, QStringList({message}));
     QCOMPARE(Text(dlg.get(), "edit1037"), count);
     QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
@@ -933,6 +935,18 @@ class ShellTest : public QObject {
       QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"0.0"}));
       for (const char* edit : {"edit1032", "edit1033", "edit1034"}) QCOMPARE(Text(dlg.get(), edit), QString("0.0"));
     }
+  }
+
+  void aRouteThroughAnUnknownEntryIsNotShown() {
+    const Started dlg;
+    SearchResult result;
+    result.m_aRoutes.m_aStops = {kAlder, 99};
+    result.m_aRoutes.m_aStart = {0, 2};
+    result.m_aRoutes.m_aDistance = {1.0};
+    dlg->OnSearchEnded(std::move(result));
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+    QCOMPARE(Text(dlg.get(), "edit1033"), QString());
   }
 
   void aSearchThatEndsWithoutRoutesEmptiesTheList() {

@@ -1,0 +1,219 @@
+#include "MapLink.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <cstdio>
+
+#include "Commands.h"
+#include "Icons.h"
+#include "LocationCombo.h"
+#include "MapWindow.h"
+#include "ResultModel.h"
+#include "WayfindDlg.h"
+
+namespace wayfind::shell {
+namespace {
+
+constexpr const char* kOrganisation = "Quillfen";
+constexpr const char* kApplication = "Wayfind";
+
+//! The button's picture: a folded map with a route across it.
+QIcon MapIcon() {
+  QIcon icon;
+  for (const int size : {16, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    const QPolygonF sheet({QPointF(3, 7), QPointF(11, 4), QPointF(21, 7), QPointF(29, 4),
+                           QPointF(29, 25), QPointF(21, 28), QPointF(11, 25), QPointF(3, 28)});
+    p.setPen(QPen(QColor(0x6b, 0x5f, 0x45), 1.5));
+    p.setBrush(QColor(0xf3, 0xee, 0xdf));
+    p.drawPolygon(sheet);
+    p.drawLine(QPointF(11, 4), QPointF(11, 25));
+    p.drawLine(QPointF(21, 7), QPointF(21, 28));
+    p.setPen(QPen(QColor(0xb0, 0x1e, 0x1e), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(7, 22), QPointF(15, 13));
+    p.setPen(QPen(QColor(0x7a, 0x2c, 0xc0), 2.5, Qt::DashLine, Qt::RoundCap));
+    p.drawLine(QPointF(15, 13), QPointF(25, 11));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2e, 0x7d, 0x32));
+    p.drawEllipse(QPointF(7, 22), 3, 3);
+    p.setBrush(QColor(0xb0, 0x1e, 0x1e));
+    p.drawEllipse(QPointF(25, 11), 3, 3);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace
+
+MapSettings ReadMapSettings() {
+  MapSettings settings;
+  const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+  if (store.status() != QSettings::NoError) return settings;
+  bool ok = false;
+  const int shown = store.value(kMapShownName).toInt(&ok);
+  if (ok) settings.m_bMapShown = shown != 0 ? 1 : 0;
+  const QVariant geometry = store.value(kMapGeometryName);
+  if (geometry.typeId() == QMetaType::QString) settings.m_szMapGeometry = geometry.toString().toStdString();
+  return settings;
+}
+
+bool WriteMapSettings(const MapSettings& settings) {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+  store.setValue(kMapShownName, settings.m_bMapShown != 0 ? 1 : 0);
+  store.setValue(kMapGeometryName, QString::fromStdString(settings.m_szMapGeometry));
+  store.sync();
+  if (store.status() == QSettings::NoError) return true;
+  std::fprintf(stderr, "wayfind: the map settings were not saved to %s\n",
+               store.fileName().toLocal8Bit().constData());
+  return false;
+}
+
+CMapLink::CMapLink(CWayfindDlg& dlg, const MapSettings& saved) : QObject(&dlg), m_dlg(dlg) {
+  m_pWindow = new CMapWindow(&dlg);
+  m_pWindow->SetIcons(LocationIcons(16));
+  m_pWindow->SetCatalogue(dlg.Catalogue());
+
+  m_pAction = new QAction(MapIcon(), "Map", this);
+  m_pAction->setObjectName("actionMap");
+  m_pAction->setToolTip("Show Map");
+  m_pAction->setCheckable(true);
+  // After "Link to Plotmark", on the toolbar that holds it.
+  if (QAction* link = dlg.Action(kCmdToggleLink)) {
+    for (QObject* owner : link->associatedObjects()) {
+      auto* toolbar = qobject_cast<QToolBar*>(owner);
+      if (toolbar == nullptr) continue;
+      const QList<QAction*> actions = toolbar->actions();
+      const qsizetype at = actions.indexOf(link);
+      if (at + 1 < actions.size()) {
+        toolbar->insertAction(actions[at + 1], m_pAction);
+      } else {
+        toolbar->addAction(m_pAction);
+      }
+      break;
+    }
+  }
+  connect(m_pAction, &QAction::toggled, this, &CMapLink::SetShown);
+  connect(m_pWindow, &CMapWindow::shownChanged, this, [this](bool shown) {
+    if (!shown) m_geometry = m_pWindow->saveGeometry();
+    m_pAction->setChecked(shown);
+  });
+  connect(m_pWindow, &CMapWindow::sourcePicked, this, [this](LocIdx i) { Pick(true, i); });
+  connect(m_pWindow, &CMapWindow::destinationPicked, this, [this](LocIdx i) { Pick(false, i); });
+
+  // The result list is refilled by a model reset; the main window finishes
+  // its step (route selector, search result) before the map looks at it.
+  if (CResultModel* model = dlg.ResultModel()) {
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      if (m_bRefreshQueued) return;
+      m_bRefreshQueued = true;
+      QTimer::singleShot(0, this, [this] {
+        m_bRefreshQueued = false;
+        Refresh();
+      });
+    });
+  }
+
+  m_geometry = QByteArray::fromBase64(QByteArray::fromStdString(saved.m_szMapGeometry));
+  Refresh();
+  if (saved.m_bMapShown != 0) {
+    // Once the main window is on screen, so that "beside" has a meaning.
+    QTimer::singleShot(0, this, [this] { m_pAction->setChecked(true); });
+  }
+}
+
+CMapLink::~CMapLink() = default;
+
+MapSettings CMapLink::Values() const {
+  MapSettings values;
+  values.m_bMapShown = m_pAction->isChecked() ? 1 : 0;
+  const QByteArray geometry = m_pWindow->isVisible() ? m_pWindow->saveGeometry() : m_geometry;
+  values.m_szMapGeometry = geometry.toBase64().toStdString();
+  return values;
+}
+
+void CMapLink::SetShown(bool shown) {
+  if (shown == m_pWindow->isVisible()) return;
+  if (!shown) {
+    m_pWindow->hide();
+    return;
+  }
+  if (!m_bPlaced) {
+    m_bPlaced = true;
+    if (m_geometry.isEmpty() || !m_pWindow->restoreGeometry(m_geometry)) PlaceBesideMainWindow();
+  }
+  m_pWindow->show();
+  m_pWindow->raise();
+}
+
+void CMapLink::PlaceBesideMainWindow() {
+  const QRect main = m_dlg.frameGeometry();
+  const QScreen* screen = m_dlg.screen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+  QSize size = m_pWindow->size();
+  if (main.height() > 200) size.setHeight(main.height());
+  QPoint at(main.right() + 8, main.top());
+  if (room.isValid()) {
+    if (at.x() + size.width() > room.right()) at.setX(main.left() - 8 - size.width());
+    if (at.x() < room.left()) at.setX(std::max(room.left(), room.right() - size.width()));
+    size.setHeight(std::min(size.height(), room.height()));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+  }
+  m_pWindow->resize(size);
+  m_pWindow->move(at);
+}
+
+void CMapLink::Refresh() {
+  const CResultModel* model = m_dlg.ResultModel();
+  const SearchResult& search = m_dlg.Search();
+  const CLocationView locations(m_dlg.Catalogue(), search.m_aTemp);
+  if (model == nullptr || model->Table().m_aRows.empty()) {
+    m_pWindow->ClearOverlay();
+    return;
+  }
+  const std::vector<CResultRow>& rows = model->Table().m_aRows;
+  if (search.m_aRoutes.empty()) {
+    m_pWindow->ShowRows(locations, rows);
+    return;
+  }
+  // A route's rows are its stops in travel order.
+  std::vector<LocIdx> stops;
+  stops.reserve(rows.size());
+  for (const CResultRow& row : rows) stops.push_back(row.m_nEntry);
+  m_pWindow->ShowRoute(locations, stops);
+}
+
+void CMapLink::Pick(bool source, LocIdx index) {
+  // Nothing is picked while the main window is busy (a search runs) or a
+  // message waits for an answer.
+  if (!m_dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) return;
+  if (index >= m_dlg.Catalogue().m_nTotal) return;
+  auto* mode = m_dlg.findChild<QRadioButton*>(source ? "radio1000" : "radio1002");
+  auto* picker = m_dlg.findChild<QComboBox*>(source ? "combo1004" : "combo1005");
+  if (mode == nullptr || picker == nullptr) return;
+  int row = -1;
+  for (int r = 0; r < picker->count() && row < 0; ++r) {
+    const QVariant data = picker->itemData(r, kCatalogueIndexRole);
+    if (data.isValid() && data.toULongLong() == index) row = r;
+  }
+  if (row < 0) return;
+  // The same steps as the user's: choose "location" mode, then the entry.
+  if (!mode->isChecked()) mode->click();
+  picker->setCurrentIndex(row);
+  emit picker->activated(row);
+}
+
+}  // namespace wayfind::shell

@@ -1,0 +1,79 @@
+// The main window's Find Routes job, its closing rules, and the output
+// commands: Copy to Clipboard, Link to Plotmark and Print.
+#include <QAction>
+#include <QKeySequence>
+
+#include "Clipboard.h"
+#include "Commands.h"
+#include "Printing.h"
+#include "ResultModel.h"
+#include "WayfindDlg.h"
+
+namespace wayfind::shell {
+
+void CWayfindDlg::ConnectSearchJob() {
+  connect(&m_dlgSearching, &CSearchingDlg::stopRequested, this, [this] {
+    if (m_searchJob.IsRunning()) m_bCancelSearch = true;
+  });
+  connect(&m_searchJob, &CSearchJob::progressChanged, &m_dlgSearching, &CSearchingDlg::SetProgress);
+  connect(&m_searchJob, &CSearchJob::countTextChanged, &m_dlgSearching, &CSearchingDlg::SetCountText);
+  connect(&m_searchJob, &CSearchJob::finished, this, &CWayfindDlg::OnSearchJobEnded);
+  Action(kCmdPrint)->setShortcut(QKeySequence::Print);
+}
+
+void CWayfindDlg::OnFindRoutes() {
+  if (m_searchJob.IsRunning()) return;
+  // The search runs with the members as they stand even when a field did
+  // not parse (the field exchange has said so).
+  UpdateData(true);
+  m_bCancelSearch = false;
+  ResetResults();
+  m_dlgSearching.Open(this);
+  setEnabled(false);
+  if (!m_searchJob.Start(m_catalogue, MakeSearchRequest(), m_bCancelSearch, &m_dlgSearching,
+                         m_searchFunction)) {
+    OnSearchJobEnded();
+  }
+}
+
+void CWayfindDlg::OnSearchJobEnded() {
+  SearchResult result = m_searchJob.TakeResult();
+  setEnabled(true);
+  m_dlgSearching.Finish();
+  activateWindow();
+  OnSearchEnded(std::move(result));
+
+  const PendingClose pending = std::exchange(m_pendingClose, PendingClose::None);
+  if (pending == PendingClose::Close) CloseWindow();
+  if (pending == PendingClose::Terminate) OnTerminate();
+}
+
+bool CWayfindDlg::DeferCloseWhileSearching(PendingClose kind) {
+  if (!m_searchJob.IsRunning()) return false;
+  m_bCancelSearch = true;
+  if (kind == PendingClose::Terminate || m_pendingClose == PendingClose::None) m_pendingClose = kind;
+  return true;
+}
+
+void CWayfindDlg::OnTerminate() {
+  if (DeferCloseWhileSearching(PendingClose::Terminate)) return;
+  UpdateData(true);
+  done(QDialog::Accepted);
+}
+
+void CWayfindDlg::OnCopy() { ExportRows(m_resultModel->Table(), ExportForm::Plain); }
+
+void CWayfindDlg::OnPrint() { PrintText(this, ExportText(m_resultModel->Table(), ExportForm::Plain)); }
+
+void CWayfindDlg::OnToggleLink(bool) {
+  // The action has already flipped its own check; the member decides.
+  m_bMapLinked = m_bMapLinked ? 0 : 1;
+  Action(kCmdToggleLink)->setChecked(m_bMapLinked != 0);
+  if (m_bMapLinked) OnRouteNumberChanged();
+}
+
+void CWayfindDlg::ExportRowsIfLinked() {
+  if (m_bMapLinked) ExportRows(m_resultModel->Table(), ExportForm::Plotmark);
+}
+
+}  // namespace wayfind::shell
