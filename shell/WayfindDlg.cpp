@@ -313,7 +313,7 @@ void CWayfindDlg::OnInitDialog() {
   OnTiedPortalPicked();
   AutoSizeColumns();
   m_bInitialized = true;
-  if (!m_szStartupMessage.empty()) ShowMessage(this, m_szStartupMessage);
+  if (!m_szStartupMessage.empty()) ShowMessageWithoutWaiting(this, m_szStartupMessage);
 }
 
 void CWayfindDlg::LoadLocationsFile() {
@@ -439,8 +439,12 @@ void CWayfindDlg::ShowRoute(long long element) {
   const CRouteList& routes = m_search.m_aRoutes;
   if (element < 0 || element >= static_cast<long long>(routes.size())) return;
   const auto e = static_cast<std::size_t>(element);
-  RouteDisplay display = wayfind::ShowRoute(CLocationView(m_catalogue, m_search.m_aTemp), routes.Stops(e),
-                                            routes.Distance(e), m_search.m_dfOrigDistance);
+  const CLocationView locations(m_catalogue, m_search.m_aTemp);
+  // A route naming an entry the catalogue does not hold is not shown.
+  for (const LocIdx stop : routes.Stops(e))
+    if (stop >= locations.size()) return;
+  RouteDisplay display =
+      wayfind::ShowRoute(locations, routes.Stops(e), routes.Distance(e), m_search.m_dfOrigDistance);
   m_szOrigDistance = display.m_szOrigDistance;
   m_szRouteDistance = display.m_szRouteDistance;
   m_szSavings = display.m_szSavings;

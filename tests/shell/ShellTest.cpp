@@ -938,6 +938,18 @@ class ShellTest : public QObject {
     }
   }
 
+  void aRouteThroughAnUnknownEntryIsNotShown() {
+    const Started dlg;
+    SearchResult result;
+    result.m_aRoutes.m_aStops = {kAlder, 99};
+    result.m_aRoutes.m_aStart = {0, 2};
+    result.m_aRoutes.m_aDistance = {1.0};
+    dlg->OnSearchEnded(std::move(result));
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+    QCOMPARE(Text(dlg.get(), "edit1033"), QString());
+  }
+
   void aSearchThatEndsWithoutRoutesEmptiesTheList() {
     const Started dlg;
     dlg->Action(kCmdListTowns)->trigger();
