@@ -72,6 +72,16 @@ class PrintingTest : public QObject {
     QVERIFY(!QFile::exists(pdf));
   }
 
+  // A document that cannot start (here: a file that cannot be written)
+  // sends no page and reports the abort.
+  void aJobThatCannotStartPrintsNothing() {
+    const QString pdf = m_dir.filePath("no such folder/listing.pdf");
+    const PrintOutcome outcome = PrintTextToPdf(ExportText(Listing(3), ExportForm::Plain), pdf);
+    QVERIFY(outcome.m_bAborted);
+    QCOMPARE(outcome.m_nPages, 0);
+    QVERIFY(!QFile::exists(pdf));
+  }
+
   // Every page but the last is full, and the pages read back are the plain
   // form: nothing lost or repeated at a page break.
   void printedTextIsThePlainForm_data() {
