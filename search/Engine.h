@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -44,15 +46,27 @@ class WaypointGraph {
   double Leg(Pos from, Pos to) const { return m_aLeg[std::size_t(from) * m_nSize + to]; }
   //! Bits of the candidates barred while `stop` is on the path.
   const std::uint64_t* BarredBy(Pos stop) const { return &m_aBarredBy[std::size_t(stop) * m_nWords]; }
-  //! Candidates seen from `from`, sorted by leg plus shortest remainder.
-  const Pos* Order(Pos from) const { return &m_aOrder[std::size_t(from) * m_nSize]; }
-  const double* OrderKey(Pos from) const { return &m_aOrderKey[std::size_t(from) * m_nSize]; }
+  //! Candidates seen from `from`, sorted by leg plus shortest remainder
+  //! (sorted when first asked for: a tight search reaches few stops).
+  //! Safe to call from several threads.
+  const Pos* Order(Pos from) const {
+    SortRow(from);
+    return &m_aOrder[std::size_t(from) * m_nSize];
+  }
+  const double* OrderKey(Pos from) const {
+    SortRow(from);
+    return &m_aOrderKey[std::size_t(from) * m_nSize];
+  }
   //! Share of the search tree below one path of `length` stops: 1/(N(N-1)...(N-length+2)).
   double Share(std::size_t length) const { return m_aShare[length]; }
 
  private:
   void BuildRevisitSets(const CLocationView& locations);
   void BuildBounds();
+  void SortRow(Pos from) const {
+    std::call_once(m_aRowSorted[from], [this, from] { SortRowOnce(from); });
+  }
+  void SortRowOnce(Pos from) const;
 
   Pos m_nSize = 0;
   std::size_t m_nWords = 0;
@@ -63,8 +77,10 @@ class WaypointGraph {
   std::vector<LocIdx> m_aNodeIdx;
   std::vector<double> m_aLeg;
   std::vector<std::uint64_t> m_aBarredBy;
-  std::vector<Pos> m_aOrder;
-  std::vector<double> m_aOrderKey;
+  std::vector<double> m_aBound;
+  mutable std::unique_ptr<std::once_flag[]> m_aRowSorted;
+  mutable std::vector<Pos> m_aOrder;
+  mutable std::vector<double> m_aOrderKey;
   std::vector<double> m_aShare;
 };
 

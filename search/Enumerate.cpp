@@ -34,21 +34,44 @@ constexpr std::size_t kMaxSplitRounds = 8;
 // that puts the routes into result order, and the sort keys of that copy.
 constexpr std::size_t RouteCost(std::size_t stops) { return 2 * (16 + 4 * stops) + 48; }
 
-// Routes found for one piece of the search tree, in found order.
-using RouteStore = CRouteList;
+// Stops in one block of a route store: filled blocks are never moved,
+// so a growing store copies nothing.
+constexpr std::size_t kBlockStops = std::size_t{1} << 22;
+
+// Routes found for one piece of the search tree, in found order, in
+// blocks of at most kBlockStops stops.
+struct RouteStore {
+  std::vector<CRouteList> m_aBlocks;
+
+  bool Empty() const { return m_aBlocks.empty() || m_aBlocks.front().empty(); }
+};
 
 void AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count) {
-  GrowFor(store.m_aStops, count);
-  GrowFor(store.m_aStart, 1);
-  GrowFor(store.m_aDistance, 1);
+  if (store.m_aBlocks.empty() || store.m_aBlocks.back().m_aStops.size() + count > kBlockStops) {
+    const bool first = store.m_aBlocks.empty();
+    CRouteList& block = store.m_aBlocks.emplace_back();
+    if (!first) {
+      // A store that filled one block is large: give the next its full size at once.
+      block.m_aStops.reserve(kBlockStops);
+      block.m_aDistance.reserve(kBlockStops / 3 + 1);
+      block.m_aStart.reserve(kBlockStops / 3 + 2);
+      AdviseLargePages(block.m_aStops.data(), kBlockStops * sizeof(LocIdx));
+      AdviseLargePages(block.m_aDistance.data(), block.m_aDistance.capacity() * sizeof(double));
+      AdviseLargePages(block.m_aStart.data(), block.m_aStart.capacity() * sizeof(std::uint64_t));
+    }
+  }
+  CRouteList& block = store.m_aBlocks.back();
+  GrowFor(block.m_aStops, count);
+  GrowFor(block.m_aStart, 1);
+  GrowFor(block.m_aDistance, 1);
   // Routes are short: element by element beats a library copy call.
-  for (std::size_t i = 0; i < count; ++i) store.m_aStops.push_back(stops[i]);
-  store.m_aStart.push_back(store.m_aStops.size());
-  store.m_aDistance.push_back(distance);
+  for (std::size_t i = 0; i < count; ++i) block.m_aStops.push_back(stops[i]);
+  block.m_aStart.push_back(block.m_aStops.size());
+  block.m_aDistance.push_back(distance);
 }
 
 // Drops every route longer than `keepMax`; returns the accounted bytes freed.
-std::size_t Compact(RouteStore& store, double keepMax) {
+std::size_t Compact(CRouteList& store, double keepMax) {
   std::size_t freed = 0, kept = 0, stopsKept = 0;
   for (std::size_t r = 0; r < store.size(); ++r) {
     const std::size_t begin = store.m_aStart[r], count = store.m_aStart[r + 1] - begin;
@@ -69,6 +92,23 @@ std::size_t Compact(RouteStore& store, double keepMax) {
   store.m_aStart.shrink_to_fit();
   store.m_aStops.shrink_to_fit();
   return freed;
+}
+
+std::size_t Compact(RouteStore& store, double keepMax) {
+  std::size_t freed = 0;
+  for (CRouteList& block : store.m_aBlocks) freed += Compact(block, keepMax);
+  return freed;
+}
+
+void AppendDistances(const RouteStore& store, std::vector<double>& out) {
+  for (const CRouteList& block : store.m_aBlocks) out.insert(out.end(), block.m_aDistance.begin(), block.m_aDistance.end());
+}
+
+void MoveBlocks(RouteStore& store, std::vector<CRouteList>& out) {
+  for (CRouteList& block : store.m_aBlocks) {
+    if (!block.empty()) out.push_back(std::move(block));
+  }
+  store.m_aBlocks.clear();
 }
 
 // The memory budget of the stored routes, shared by every thread of one
@@ -129,8 +169,9 @@ class RouteBudget {
     const std::lock_guard<std::mutex> lock(m_mutex);
     CatchUpLocked(own, seenGen);
     if (m_nBytes.load(std::memory_order_relaxed) <= m_nLimit) return;
-    std::vector<double> seen(own.m_aDistance);
-    for (const RouteStore* s : m_aFinished) seen.insert(seen.end(), s->m_aDistance.begin(), s->m_aDistance.end());
+    std::vector<double> seen;
+    AppendDistances(own, seen);
+    for (const RouteStore* s : m_aFinished) AppendDistances(*s, seen);
     MarkLimited();
     if (seen.empty()) return;
     const double shortest = *std::min_element(seen.begin(), seen.end());
@@ -421,9 +462,9 @@ class SplitSearch {
       if (piece.m_bRoute && piece.m_dfDist <= m_budget.KeepMax()) {
         std::vector<LocIdx> stops;
         for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
-        m_aStores[i].Add(piece.m_dfDist, stops);
+        AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size());
       }
-      if (!m_aStores[i].empty()) out.m_aChunks.push_back(std::move(m_aStores[i]));
+      MoveBlocks(m_aStores[i], out.m_aChunks);
     }
     return out;
   }
@@ -527,7 +568,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
       out.m_nFound = searcher.Found();
       out.m_bCancelled = end == End::Cancelled;
       out.m_bMemoryLimited = budget.Limited();
-      if (!store.empty()) out.m_aChunks.push_back(std::move(store));
+      MoveBlocks(store, out.m_aChunks);
       return out;
     }
   }

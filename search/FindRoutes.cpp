@@ -120,36 +120,71 @@ struct Keyed {
   std::uint32_t m_nStops;
 };
 
+bool KeyLess(const Keyed& a, const Keyed& b) { return DistanceKey(a.m_dfDistance) < DistanceKey(b.m_dfDistance); }
+
 // Sorts by distance key, equal keys keeping their order: a least-
 // significant-digit radix sort in 11-bit digits (the buckets' write
 // positions stay within the caches), skipping digits all keys share.
-void SortStable(std::vector<Keyed>& items) {
+// `scratch` is as long as `items`.
+void SortStable(std::span<Keyed> items, std::span<Keyed> scratch) {
   constexpr std::size_t kSmall = 1 << 15;
   if (items.size() < kSmall) {
-    std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) {
-      const std::uint64_t ka = DistanceKey(a.m_dfDistance), kb = DistanceKey(b.m_dfDistance);
-      if (ka != kb) return ka < kb;
-      return a.m_nChunk != b.m_nChunk ? a.m_nChunk < b.m_nChunk : a.m_nStart < b.m_nStart;
-    });
+    std::stable_sort(items.begin(), items.end(), KeyLess);
     return;
   }
   constexpr int kBits = 11;
   constexpr std::uint64_t kMask = (1 << kBits) - 1;
-  std::vector<Keyed> other;
-  engine::SizeOnLargePages(other, items.size());
   std::vector<std::size_t> count(std::size_t{1} << kBits);
+  std::span<Keyed> from = items, to = scratch;
   for (int shift = 0; shift < 64; shift += kBits) {
     std::fill(count.begin(), count.end(), 0);
-    for (const Keyed& k : items) ++count[(DistanceKey(k.m_dfDistance) >> shift) & kMask];
-    if (count[(DistanceKey(items[0].m_dfDistance) >> shift) & kMask] == items.size()) continue;
+    for (const Keyed& k : from) ++count[(DistanceKey(k.m_dfDistance) >> shift) & kMask];
+    if (count[(DistanceKey(from[0].m_dfDistance) >> shift) & kMask] == from.size()) continue;
     std::size_t sum = 0;
     for (std::size_t& c : count) {
       const std::size_t here = c;
       c = sum;
       sum += here;
     }
-    for (const Keyed& k : items) other[count[(DistanceKey(k.m_dfDistance) >> shift) & kMask]++] = k;
-    items.swap(other);
+    for (const Keyed& k : from) to[count[(DistanceKey(k.m_dfDistance) >> shift) & kMask]++] = k;
+    std::swap(from, to);
+  }
+  if (from.data() != items.data()) std::copy(from.begin(), from.end(), items.begin());
+}
+
+// The same on several threads: runs sorted side by side, then merged
+// pairwise (a merge takes the earlier run first among equal keys).
+void SortStable(std::vector<Keyed>& items, unsigned threads) {
+  const std::size_t n = items.size();
+  std::vector<Keyed> scratch;
+  engine::SizeOnLargePages(scratch, n);
+  const std::size_t runs = n < (std::size_t{1} << 20) ? 1 : std::max(1u, threads);
+  std::vector<std::size_t> bound(runs + 1);
+  for (std::size_t r = 0; r <= runs; ++r) bound[r] = n * r / runs;
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t r = 0; r < runs; ++r) {
+      const std::span<Keyed> part(items.data() + bound[r], bound[r + 1] - bound[r]);
+      const std::span<Keyed> spare(scratch.data() + bound[r], part.size());
+      if (runs == 1) {
+        SortStable(part, spare);
+      } else {
+        workers.emplace_back([part, spare] { SortStable(part, spare); });
+      }
+    }
+  }
+  for (std::size_t width = 1; width < runs; width *= 2) {
+    {
+      std::vector<std::jthread> workers;
+      for (std::size_t r = 0; r < runs; r += 2 * width) {
+        const std::size_t lo = bound[r], mid = bound[std::min(r + width, runs)], hi = bound[std::min(r + 2 * width, runs)];
+        workers.emplace_back([&, lo, mid, hi] {
+          std::merge(items.begin() + lo, items.begin() + mid, items.begin() + mid, items.begin() + hi,
+                     scratch.begin() + lo, KeyLess);
+        });
+      }
+    }
+    items.swap(scratch);
   }
 }
 
@@ -165,6 +200,7 @@ CRouteList ResultOrder(const FoundRoutes& found, unsigned threads) {
   std::vector<Keyed> items;
   items.reserve(n);
   engine::AdviseLargePages(items.data(), n * sizeof(Keyed));
+  // Chunks come in found order, and so do their routes.
   for (std::uint32_t c = 0; c < found.m_aChunks.size(); ++c) {
     const CRouteList& chunk = found.m_aChunks[c];
     for (std::size_t r = 0; r < chunk.size(); ++r) {
@@ -172,7 +208,7 @@ CRouteList ResultOrder(const FoundRoutes& found, unsigned threads) {
       items.push_back(Keyed{chunk.m_aDistance[r], begin, c, static_cast<std::uint32_t>(chunk.m_aStart[r + 1] - begin)});
     }
   }
-  SortStable(items);
+  SortStable(items, threads);
   CRouteList sorted;
   engine::SizeOnLargePages(sorted.m_aDistance, n);
   engine::SizeOnLargePages(sorted.m_aStart, n + 1);

@@ -108,24 +108,24 @@ void WaypointGraph::BuildBounds() {
       if (w < rest[j]) rest[j] = w;
     }
   }
-  std::vector<double> bound(n);
-  for (std::size_t i = 0; i < n; ++i) bound[i] = rest[i] * (1.0 - kBoundSlack);
-
+  m_aBound.resize(n);
+  for (std::size_t i = 0; i < n; ++i) m_aBound[i] = rest[i] * (1.0 - kBoundSlack);
   m_aOrder.resize(n * n);
   m_aOrderKey.resize(n * n);
-  std::vector<double> key(n);
-  std::vector<Pos> order(n);
-  for (std::size_t c = 0; c < n; ++c) {
-    for (std::size_t x = 0; x < n; ++x) {
-      const double k = m_aLeg[c * n + x] + bound[x];
-      key[x] = std::isnan(k) ? kInf : k;
-    }
-    std::iota(order.begin(), order.end(), Pos{0});
-    std::stable_sort(order.begin(), order.end(), [&](Pos a, Pos b) { return key[a] < key[b]; });
-    for (std::size_t r = 0; r < n; ++r) {
-      m_aOrder[c * n + r] = order[r];
-      m_aOrderKey[c * n + r] = key[order[r]];
-    }
+  m_aRowSorted = std::make_unique<std::once_flag[]>(n);
+}
+
+void WaypointGraph::SortRowOnce(Pos from) const {
+  const std::size_t n = m_nSize, c = from;
+  std::vector<std::pair<double, Pos>> row(n);
+  for (Pos x = 0; x < n; ++x) {
+    const double k = m_aLeg[c * n + x] + m_aBound[x];
+    row[x] = {std::isnan(k) ? kInf : k, x};
+  }
+  std::sort(row.begin(), row.end());
+  for (std::size_t r = 0; r < n; ++r) {
+    m_aOrderKey[c * n + r] = row[r].first;
+    m_aOrder[c * n + r] = row[r].second;
   }
 }
 

@@ -98,6 +98,22 @@ TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
   EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
 }
 
+// Over a million routes: the split search and the ordering of a large
+// result on several threads give exactly what one thread gives.
+TEST(ParallelLarge, SplitSearchGivesTheSameRoutesAsOneThread) {
+  const std::atomic<bool> cancel{false};
+  RecordingHost oneHost, allHost;
+  const SearchResult one = FindRoutes(SampleWorld().m_catalogue, AllRoutes(36, 1), oneHost, cancel);
+  SearchRequest all = AllRoutes(36, 15);
+  all.m_options.m_nSplitAfterNodes = 0;
+  const SearchResult many = FindRoutes(SampleWorld().m_catalogue, all, allHost, cancel);
+  ASSERT_GT(one.m_aRoutes.size(), 1'000'000u);
+  EXPECT_EQ(one.m_aRoutes.m_aStart, many.m_aRoutes.m_aStart);
+  EXPECT_TRUE(one.m_aRoutes.m_aStops == many.m_aRoutes.m_aStops);
+  EXPECT_TRUE(DistanceBitsOf(one.m_aRoutes) == DistanceBitsOf(many.m_aRoutes));
+  EXPECT_EQ(oneHost.m_szCount, allHost.m_szCount);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, Parallel, ::testing::Values(1u, 4u, 15u));
 
 }  // namespace
