@@ -62,7 +62,9 @@ int RunApplication(int argc, char** argv) {
   // The map window and its toolbar button; owned by the main window.
   const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
   RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
-  dlg.exec();
+  // A client may come and go while the window starts up (a message box runs
+  // the event loop); its release has then ended the run already.
+  if (!automation.IsRunEnded()) dlg.exec();
   WriteSettings(dlg.SettingsValues());
   // After the main window's values, which replace the whole store.
   WriteMapSettings(map->Values());
