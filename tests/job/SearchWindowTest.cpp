@@ -116,7 +116,7 @@ class SearchWindowTest : public QObject {
  private slots:
   void cleanup() { SetMessageResponder({}); }
 
-  void progressWindowLooksAsSpecified() {
+  void progressWindowLooks() {
     CSearchingDlg dlg;
     QCOMPARE(dlg.windowTitle(), QString("Searching..."));
     QCOMPARE(dlg.ProgressBar()->minimum(), 0);
