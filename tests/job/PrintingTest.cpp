@@ -1,5 +1,8 @@
 // Printing the plain form into a PDF file, read back with pdftotext.
+#include <QApplication>
+#include <QPrintDialog>
 #include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -70,6 +73,22 @@ class PrintingTest : public QObject {
     QCOMPARE(outcome.m_nPages, 0);
     QVERIFY(!outcome.m_bAborted);
     QVERIFY(!QFile::exists(pdf));
+  }
+
+  // The print dialog offers printing to a PDF file; cancelling it prints nothing.
+  void cancelledDialogPrintsNothing() {
+    bool offeredFile = false;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      offeredFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+      answered = true;
+      dialog->reject();
+    });
+    PrintText(nullptr, ExportText(Listing(3), ExportForm::Plain));
+    QVERIFY(answered);
+    QVERIFY(offeredFile);
   }
 
   // A document that cannot start (here: a file that cannot be written)

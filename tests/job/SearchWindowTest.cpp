@@ -116,7 +116,7 @@ class SearchWindowTest : public QObject {
  private slots:
   void cleanup() { SetMessageResponder({}); }
 
-  void progressWindowLooksAsSpecified() {
+  void progressWindowLooks() {
     CSearchingDlg dlg;
     QCOMPARE(dlg.windowTitle(), QString("Searching..."));
     QCOMPARE(dlg.ProgressBar()->minimum(), 0);
@@ -187,6 +187,41 @@ class SearchWindowTest : public QObject {
     QTRY_VERIFY(!dlg.IsSearching());
     QVERIFY(!progress.isVisible());
     QVERIFY(dlg.isEnabled());
+  }
+
+  // The window's thread is never held by the search: the windows repaint
+  // and move while it runs.
+  void windowsStayResponsiveDuringASearch() {
+    Started world;
+    CWayfindDlg& dlg = *world;
+    dlg.SetSearchFunction(EndlessSearch);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.Action(kCmdFindRoutes)->trigger();
+    CSearchingDlg& progress = dlg.SearchingWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+
+    int paints = 0;
+    struct PaintCount : QObject {
+      int& count;
+      explicit PaintCount(int& c) : count(c) {}
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+      }
+    } counter(paints);
+    dlg.installEventFilter(&counter);
+    dlg.update();
+    QTRY_VERIFY(paints > 0);
+    const QPoint to = progress.pos() + QPoint(40, 30);
+    progress.move(to);
+    QTRY_COMPARE(progress.pos(), to);
+    QVERIFY(dlg.IsSearching());
+
+    const QString before = progress.CountText()->text();
+    QTRY_VERIFY(progress.CountText()->text() != before);  // the count keeps moving
+    QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
+    QTRY_VERIFY(!dlg.IsSearching());
   }
 
   // Stop ends the job at once: the progress window is gone and the main
