@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -107,7 +108,8 @@ void Engine(benchmark::State& state, unsigned threads) {
     const SearchResult result = FindRoutes(World().m_catalogue, request, host, cancel);
     nodes += result.m_nNodes;
     routes += result.m_aRoutes.size();
-    benchmark::DoNotOptimize(result.m_aRoutes.m_aStops.data());
+    const std::size_t found = result.m_aRoutes.size();
+    benchmark::DoNotOptimize(found);
   }
   state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
   state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
@@ -132,10 +134,38 @@ void BM_Reference(benchmark::State& state) {
   Label(state, c);
 }
 
+// Stop on a search that would run for seconds: the time from setting the
+// cancel flag to route 1 of the routes found so far being at hand (what the
+// window shows when the progress window closes). Argument: milliseconds of
+// searching before the stop.
+void BM_StopLatency(benchmark::State& state) {
+  const SearchRequest request = Request(kCases[5], 0);
+  QuietHost host;
+  std::uint64_t routes = 0;
+  for (auto _ : state) {
+    std::atomic<bool> cancel{false};
+    SearchResult result;
+    std::thread search([&] { result = FindRoutes(World().m_catalogue, request, host, cancel); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    const auto pressed = std::chrono::steady_clock::now();
+    cancel = true;
+    search.join();
+    if (!result.m_aRoutes.empty()) {
+      const auto first = result.m_aRoutes.Stops(result.m_aRoutes.size() - 1);
+      benchmark::DoNotOptimize(first.data());
+    }
+    const auto shown = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(shown - pressed).count());
+    routes += result.m_aRoutes.size();
+  }
+  state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
+}
+
 constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 
 BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopLatency)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 // The reference only where it finishes in seconds (the tight cutoffs).
 BENCHMARK(BM_Reference)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -15,24 +15,6 @@
 
 namespace wayfind {
 
-void CRouteList::Add(double distance, std::span<const LocIdx> stops) {
-  // Routes are short: element by element beats a library copy call.
-  for (const LocIdx stop : stops) m_aStops.push_back(stop);
-  m_aStart.push_back(m_aStops.size());
-  m_aDistance.push_back(distance);
-}
-
-void CRouteList::Clear() {
-  m_aDistance.clear();
-  m_aStart.assign(1, 0);
-  m_aStops.clear();
-}
-
-std::size_t CRouteList::ElementOf(long long number) const {
-  if (number < 1 || static_cast<unsigned long long>(number) > size()) return SIZE_MAX;
-  return size() - static_cast<std::size_t>(number);
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -104,143 +86,6 @@ struct FoundRoutes {
   }
 };
 
-// Sort key of a distance: unsigned order equals numeric order, NaN last.
-std::uint64_t DistanceKey(double d) {
-  if (std::isnan(d)) return UINT64_MAX;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-
-// One route in the sort: its distance, and its chunk and where its stops
-// lie there (both increase in found order, so they also break ties).
-struct Keyed {
-  double m_dfDistance;
-  std::uint64_t m_nStart;
-  std::uint32_t m_nChunk;
-  std::uint32_t m_nStops;
-};
-
-bool KeyLess(const Keyed& a, const Keyed& b) { return DistanceKey(a.m_dfDistance) < DistanceKey(b.m_dfDistance); }
-
-// Sorts by distance key, equal keys keeping their order: a least-
-// significant-digit radix sort in 11-bit digits (the buckets' write
-// positions stay within the caches), skipping digits all keys share.
-// `scratch` is as long as `items`.
-void SortStable(std::span<Keyed> items, std::span<Keyed> scratch) {
-  constexpr std::size_t kSmall = 1 << 15;
-  if (items.size() < kSmall) {
-    std::stable_sort(items.begin(), items.end(), KeyLess);
-    return;
-  }
-  constexpr int kBits = 11;
-  constexpr std::uint64_t kMask = (1 << kBits) - 1;
-  std::vector<std::size_t> count(std::size_t{1} << kBits);
-  std::span<Keyed> from = items, to = scratch;
-  for (int shift = 0; shift < 64; shift += kBits) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const Keyed& k : from) ++count[(DistanceKey(k.m_dfDistance) >> shift) & kMask];
-    if (count[(DistanceKey(from[0].m_dfDistance) >> shift) & kMask] == from.size()) continue;
-    std::size_t sum = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = sum;
-      sum += here;
-    }
-    for (const Keyed& k : from) to[count[(DistanceKey(k.m_dfDistance) >> shift) & kMask]++] = k;
-    std::swap(from, to);
-  }
-  if (from.data() != items.data()) std::copy(from.begin(), from.end(), items.begin());
-}
-
-// The same on several threads: runs sorted side by side, then merged
-// pairwise (a merge takes the earlier run first among equal keys).
-void SortStable(std::vector<Keyed>& items, unsigned threads) {
-  const std::size_t n = items.size();
-  std::vector<Keyed> scratch;
-  engine::SizeOnLargePages(scratch, n);
-  const std::size_t runs = n < (std::size_t{1} << 20) ? 1 : std::max(1u, threads);
-  std::vector<std::size_t> bound(runs + 1);
-  for (std::size_t r = 0; r <= runs; ++r) bound[r] = n * r / runs;
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t r = 0; r < runs; ++r) {
-      const std::span<Keyed> part(items.data() + bound[r], bound[r + 1] - bound[r]);
-      const std::span<Keyed> spare(scratch.data() + bound[r], part.size());
-      if (runs == 1) {
-        SortStable(part, spare);
-      } else {
-        workers.emplace_back([part, spare] { SortStable(part, spare); });
-      }
-    }
-  }
-  for (std::size_t width = 1; width < runs; width *= 2) {
-    {
-      std::vector<std::jthread> workers;
-      for (std::size_t r = 0; r < runs; r += 2 * width) {
-        const std::size_t lo = bound[r], mid = bound[std::min(r + width, runs)], hi = bound[std::min(r + 2 * width, runs)];
-        workers.emplace_back([&, lo, mid, hi] {
-          std::merge(items.begin() + lo, items.begin() + mid, items.begin() + mid, items.begin() + hi,
-                     scratch.begin() + lo, KeyLess);
-        });
-      }
-    }
-    items.swap(scratch);
-  }
-}
-
-// Result order: descending distance, NaN as the longest, and among equal
-// distances the route found later first. That is ascending (distance,
-// found order) read backwards.
-CRouteList ResultOrder(const FoundRoutes& found, unsigned threads) {
-  std::size_t n = 0, stopCount = 0;
-  for (const CRouteList& chunk : found.m_aChunks) {
-    n += chunk.size();
-    stopCount += chunk.m_aStops.size();
-  }
-  std::vector<Keyed> items;
-  items.reserve(n);
-  engine::AdviseLargePages(items.data(), n * sizeof(Keyed));
-  // Chunks come in found order, and so do their routes.
-  for (std::uint32_t c = 0; c < found.m_aChunks.size(); ++c) {
-    const CRouteList& chunk = found.m_aChunks[c];
-    for (std::size_t r = 0; r < chunk.size(); ++r) {
-      const std::uint64_t begin = chunk.m_aStart[r];
-      items.push_back(Keyed{chunk.m_aDistance[r], begin, c, static_cast<std::uint32_t>(chunk.m_aStart[r + 1] - begin)});
-    }
-  }
-  SortStable(items, threads);
-  CRouteList sorted;
-  engine::SizeOnLargePages(sorted.m_aDistance, n);
-  engine::SizeOnLargePages(sorted.m_aStart, n + 1);
-  engine::SizeOnLargePages(sorted.m_aStops, stopCount);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Keyed& k = items[n - 1 - i];
-    sorted.m_aStart[i + 1] = sorted.m_aStart[i] + k.m_nStops;
-    sorted.m_aDistance[i] = k.m_dfDistance;
-  }
-  auto stopsOf = [&](const Keyed& k) { return found.m_aChunks[k.m_nChunk].m_aStops.data() + k.m_nStart; };
-  // The stops are gathered from all over memory: on several threads for
-  // many routes, each fetching a few routes ahead.
-  auto gather = [&](std::size_t from, std::size_t to) {
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = from; i < to; ++i) {
-      if (i + kAhead < to) __builtin_prefetch(stopsOf(items[n - 1 - i - kAhead]));
-      const Keyed& k = items[n - 1 - i];
-      const LocIdx* stops = stopsOf(k);
-      LocIdx* copy = sorted.m_aStops.data() + sorted.m_aStart[i];
-      for (std::uint32_t j = 0; j < k.m_nStops; ++j) copy[j] = stops[j];
-    }
-  };
-  const std::size_t parts = n < (std::size_t{1} << 18) ? 1 : threads;
-  if (parts <= 1) {
-    gather(0, n);
-  } else {
-    std::vector<std::jthread> workers;
-    for (std::size_t p = 0; p < parts; ++p) workers.emplace_back(gather, n * p / parts, n * (p + 1) / parts);
-  }
-  return sorted;
-}
-
 // The run-time entry for a recall spell cast at `source`.
 CLocation MakeRecall(std::string_view name, const CLocation& source) {
   CLocation recall;
@@ -275,7 +120,7 @@ class RouteSearch {
       found.m_aChunks[0].Add(0.0, std::span<const LocIdx>(&m_nSource, 1));
       m_host.SetCountText(CountText(1));
       m_host.ShowMessage(kSameLocationMessage);
-      m_result.m_aRoutes = ResultOrder(found, 1);
+      m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), 1);
       return std::move(m_result);
     }
     const CLocationView locations(m_catalogue, m_result.m_aTemp);
@@ -313,7 +158,7 @@ class RouteSearch {
     }
     progress.Now(100, found.size());
     m_result.m_bCancelled = m_cancel.load();
-    m_result.m_aRoutes = ResultOrder(found, Threads());
+    m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), Threads());
     found = FoundRoutes{};
     if (m_result.m_bMemoryLimited) m_host.ShowMessage(kMemoryBudgetMessage);
     return std::move(m_result);

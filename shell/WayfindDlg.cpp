@@ -436,7 +436,7 @@ int CWayfindDlg::ColumnWidth(int column) const {
 void CWayfindDlg::SortResults(bool byDescription) { m_resultModel->SortRows(byDescription); }
 
 void CWayfindDlg::ShowRoute(long long element) {
-  const CRouteList& routes = m_search.m_aRoutes;
+  const CRouteOrder& routes = m_search.m_aRoutes;
   if (element < 0 || element >= static_cast<long long>(routes.size())) return;
   const auto e = static_cast<std::size_t>(element);
   const CLocationView locations(m_catalogue, m_search.m_aTemp);

@@ -108,9 +108,11 @@ class ClipboardTest : public QObject {
                              const std::atomic<bool>&) {
       SearchResult result;
       result.m_dfOrigDistance = std::sqrt(200.0);
-      result.m_aRoutes.m_aDistance = {20.0, std::sqrt(200.0)};
-      result.m_aRoutes.m_aStart = {0, 3, 5};
-      result.m_aRoutes.m_aStops = {0, 1, 2, 0, 2};
+      CRouteList routes;
+      routes.m_aDistance = {20.0, std::sqrt(200.0)};
+      routes.m_aStart = {0, 3, 5};
+      routes.m_aStops = {0, 1, 2, 0, 2};
+      result.m_aRoutes = CRouteOrder(std::move(routes));
       return result;
     });
     dlg.show();

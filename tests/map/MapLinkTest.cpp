@@ -210,7 +210,9 @@ void MapLinkTest::overlayFollowsTheResultList() {
   // A search's route shows as the route, stop by stop.
   SearchResult result;
   const std::vector<LocIdx> stops = {kLifestone, kAshby, kGate, kBrill};
-  result.m_aRoutes.Add(30.0, stops);
+  CRouteList routes;
+  routes.Add(30.0, stops);
+  result.m_aRoutes = CRouteOrder(std::move(routes));
   m_dlg->OnSearchEnded(std::move(result));
   QTRY_COMPARE(map->Overlay().m_aStops.size(), stops.size());
   QVERIFY(map->Marks().empty());

@@ -134,10 +134,11 @@ QStringList Cells(const CResultModel* model, int column) {
 //! Birch), element 1 the shorter (Alder, Birch).
 SearchResult TwoRoutes() {
   SearchResult result;
-  CRouteList& routes = result.m_aRoutes;
+  CRouteList routes;
   routes.m_aStops = {kAlder, kCaveGate, kBirch, kAlder, kBirch};
   routes.m_aStart = {0, 3, 5};
   routes.m_aDistance = {50.0, 10.0};
+  result.m_aRoutes = CRouteOrder(std::move(routes));
   result.m_dfOrigDistance = 10.0;
   return result;
 }
@@ -941,9 +942,11 @@ class ShellTest : public QObject {
   void aRouteThroughAnUnknownEntryIsNotShown() {
     const Started dlg;
     SearchResult result;
-    result.m_aRoutes.m_aStops = {kAlder, 99};
-    result.m_aRoutes.m_aStart = {0, 2};
-    result.m_aRoutes.m_aDistance = {1.0};
+    CRouteList routes;
+    routes.m_aStops = {kAlder, 99};
+    routes.m_aStart = {0, 2};
+    routes.m_aDistance = {1.0};
+    result.m_aRoutes = CRouteOrder(std::move(routes));
     dlg->OnSearchEnded(std::move(result));
     QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
     QCOMPARE(dlg->ResultModel()->rowCount(), 0);
