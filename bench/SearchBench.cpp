@@ -75,10 +75,10 @@ struct Case {
 // Source/destination pairs among the towns and landmarks, tight and loose
 // cutoffs, with and without towns as waypoints.
 constexpr Case kCases[] = {
-    {5, 17, 130.0, false},  // tight: hundreds of routes
+    {5, 17, 135.0, false},  // tight: a thousand routes
     {5, 17, 180.0, false},  // loose: tens of thousands
     {0, 1, 190.0, false},   // loose
-    {12, 30, 70.0, true},   // towns, tight
+    {12, 30, 50.0, true},   // towns, tight
     {12, 30, 90.0, true},   // towns: two million routes
     {7, 300, 100.0, true},  // towns, loose: eighteen million routes
 };
@@ -134,38 +134,52 @@ void BM_Reference(benchmark::State& state) {
   Label(state, c);
 }
 
-// Stop on a search that would run for seconds: the time from setting the
-// cancel flag to route 1 of the routes found so far being at hand (what the
-// window shows when the progress window closes). Argument: milliseconds of
-// searching before the stop.
-void BM_StopLatency(benchmark::State& state) {
-  const SearchRequest request = Request(kCases[5], 0);
-  QuietHost host;
+// Presses Stop a while into the search, from the host's count update.
+class StoppingHost final : public ISearchHost {
+ public:
+  explicit StoppingHost(std::atomic<bool>& cancel) : m_cancel(cancel) {}
+  void ShowMessage(const std::string&) override {}
+  void SetProgress(int) override { Check(); }
+  void SetCountText(const std::string&) override { Check(); }
+  std::chrono::steady_clock::time_point m_start, m_stopped;
+
+ private:
+  void Check() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_cancel.load() && now - m_start > std::chrono::milliseconds(300)) {
+      m_stopped = now;
+      m_cancel.store(true);
+    }
+  }
+  std::atomic<bool>& m_cancel;
+};
+
+// From Stop to FindRoutes returning, the result order of the routes found
+// so far included, on the largest case.
+void StopLatency(benchmark::State& state, unsigned threads) {
+  const SearchRequest request = Request(kCases[5], threads);
   std::uint64_t routes = 0;
   for (auto _ : state) {
     std::atomic<bool> cancel{false};
-    SearchResult result;
-    std::thread search([&] { result = FindRoutes(World().m_catalogue, request, host, cancel); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
-    const auto pressed = std::chrono::steady_clock::now();
-    cancel = true;
-    search.join();
-    if (!result.m_aRoutes.empty()) {
-      const auto first = result.m_aRoutes.Stops(result.m_aRoutes.size() - 1);
-      benchmark::DoNotOptimize(first.data());
-    }
-    const auto shown = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(shown - pressed).count());
+    StoppingHost host(cancel);
+    host.m_start = std::chrono::steady_clock::now();
+    const SearchResult result = FindRoutes(World().m_catalogue, request, host, cancel);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - host.m_stopped).count());
     routes += result.m_aRoutes.size();
   }
-  state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
+  state.counters["routes kept"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
 }
+
+void BM_StopLatencyOneThread(benchmark::State& state) { StopLatency(state, 1); }
+void BM_StopLatencyAllCores(benchmark::State& state) { StopLatency(state, 0); }
+BENCHMARK(BM_StopLatencyOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StopLatencyAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 
 BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StopLatency)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 // The reference only where it finishes in seconds (the tight cutoffs).
 BENCHMARK(BM_Reference)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "Geometry.h"
 #include "Search.h"
 
 namespace wayfind::engine {
@@ -28,10 +29,14 @@ using Pos = std::uint32_t;
 //! Legs, the revisit rule and the lower bounds of one search.
 class WaypointGraph {
  public:
-  //! `withBounds` also builds what only the enumeration needs (the
-  //! shortest remainders and the candidate lists sorted by them).
+  //! `forEnumeration` also builds what only the enumeration needs (the
+  //! leg matrix, the revisit sets, the shortest remainders and the
+  //! candidate rows); without it legs are computed when asked for.
   WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx, LocIdx source,
-                LocIdx destination, double cutoff, bool withBounds);
+                LocIdx destination, double cutoff, bool forEnumeration);
+
+  //! Bytes the enumeration's tables take for `waypoints` waypoints.
+  static double EnumerationBytes(std::size_t waypoints);
 
   Pos Size() const { return m_nSize; }
   std::size_t Words() const { return m_nWords; }
@@ -43,7 +48,10 @@ class WaypointGraph {
   double PruneLimit() const { return m_dfPruneLimit; }
   LocIdx Catalogue(Pos p) const { return m_aNodeIdx[p]; }
 
+  //! The leg from the matrix (enumeration only).
   double Leg(Pos from, Pos to) const { return m_aLeg[std::size_t(from) * m_nSize + to]; }
+  //! The same leg with or without the matrix.
+  double AnyLeg(Pos from, Pos to) const;
   //! Bits of the candidates barred while `stop` is on the path.
   const std::uint64_t* BarredBy(Pos stop) const { return &m_aBarredBy[std::size_t(stop) * m_nWords]; }
   //! Candidates seen from `from`, sorted by leg plus shortest remainder
@@ -75,6 +83,8 @@ class WaypointGraph {
   double m_dfCutOff = 0.0;
   double m_dfPruneLimit = 0.0;
   std::vector<LocIdx> m_aNodeIdx;
+  std::vector<MapPoint> m_aDeparture;
+  std::vector<MapPoint> m_aOwn;
   std::vector<double> m_aLeg;
   std::vector<std::uint64_t> m_aBarredBy;
   std::vector<double> m_aBound;
@@ -130,18 +140,18 @@ void AdviseLargePages(const void* data, std::size_t bytes);
 
 //! Makes room for `more` elements, doubling the capacity and advising
 //! large pages for big arrays.
-template <class T>
-void GrowFor(std::vector<T>& array, std::size_t more) {
+template <class Vector>
+void GrowFor(Vector& array, std::size_t more) {
   if (array.size() + more <= array.capacity()) return;
   array.reserve(std::max({array.capacity() * 2, array.size() + more, std::size_t{1024}}));
-  AdviseLargePages(array.data(), array.capacity() * sizeof(T));
+  AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
 }
 
 //! An array of `count` elements on large pages where it is big.
-template <class T>
-void SizeOnLargePages(std::vector<T>& array, std::size_t count) {
+template <class Vector>
+void SizeOnLargePages(Vector& array, std::size_t count) {
   array.reserve(count);
-  AdviseLargePages(array.data(), array.capacity() * sizeof(T));
+  AdviseLargePages(array.data(), array.capacity() * sizeof(typename Vector::value_type));
   array.resize(count);
 }
 

@@ -554,6 +554,10 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
   // The source itself is the first stop, at total 0: a negative or NaN
   // cutoff abandons it and nothing is enumerated.
   if (!(0.0 <= graph.Cutoff())) return out;
+  if (cancel.load()) {
+    out.m_bCancelled = true;
+    return out;
+  }
   {
     RouteBudget budget(options.m_nMaxRouteBytes);
     Searcher searcher(graph, budget, cancel);

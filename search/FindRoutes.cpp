@@ -3,7 +3,10 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "CText.h"
@@ -133,18 +136,34 @@ class RouteSearch {
 
     const std::vector<LocIdx> nodes = NodeSet(portals);
     progress.Now(0, found.size());
-    const engine::WaypointGraph graph(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff,
-                                      !options.m_bQuickSearch);
+    const std::size_t budget =
+        options.m_nMaxRouteBytes != 0 ? options.m_nMaxRouteBytes : engine::DefaultRouteBudget();
+    // The enumeration's tables grow with the square of the waypoints; when
+    // they alone would exceed the budget, only the shortest route is looked
+    // for (its search needs no tables), and the user is told.
+    bool enumerate = !options.m_bQuickSearch;
+    if (enumerate && engine::WaypointGraph::EnumerationBytes(nodes.size()) > static_cast<double>(budget)) {
+      enumerate = false;
+      m_result.m_bMemoryLimited = true;
+    }
+    std::optional<engine::WaypointGraph> built;
+    try {
+      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, enumerate);
+    } catch (const std::bad_alloc&) {
+      enumerate = false;
+      m_result.m_bMemoryLimited = true;
+      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, false);
+    }
+    const engine::WaypointGraph& graph = *built;
     std::uint64_t through = 0;
-    if (!options.m_bQuickSearch) {
+    if (enumerate) {
       engine::EngineOptions engineOptions;
       engineOptions.m_nThreads = Threads();
       engineOptions.m_nSplitAfterNodes = options.m_nSplitAfterNodes;
-      engineOptions.m_nMaxRouteBytes =
-          options.m_nMaxRouteBytes != 0 ? options.m_nMaxRouteBytes : engine::DefaultRouteBudget();
+      engineOptions.m_nMaxRouteBytes = budget;
       engine::EngineOutcome outcome = engine::Enumerate(graph, engineOptions, progress, m_cancel);
       m_result.m_nNodes = outcome.m_nNodes;
-      m_result.m_bMemoryLimited = outcome.m_bMemoryLimited;
+      m_result.m_bMemoryLimited = m_result.m_bMemoryLimited || outcome.m_bMemoryLimited;
       through = outcome.m_nFound;
       for (CRouteList& chunk : outcome.m_aChunks) found.m_aChunks.push_back(std::move(chunk));
     }

@@ -11,6 +11,13 @@
 //! Result order: element 0 is the longest route; route number n of m (1 is
 //! the shortest) is element m - n. Equal distances: the route found first
 //! gets the smaller number, so the direct route precedes an equal detour.
+//!
+//! Memory: stored routes live within a budget. When it is reached the
+//! search goes on but keeps only every route up to some distance (the
+//! direct route always), so route 1 is always the true shortest; when even
+//! the search tables would not fit, only the shortest route is looked for.
+//! Either way the result says so and the host is shown
+//! kMemoryBudgetMessage once, after the search.
 
 #include <atomic>
 #include <cstddef>

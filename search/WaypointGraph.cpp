@@ -22,23 +22,20 @@ constexpr double kBoundSlack = 1e-9;
 }  // namespace
 
 WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx,
-                             LocIdx source, LocIdx destination, double cutoff, bool withBounds)
+                             LocIdx source, LocIdx destination, double cutoff, bool forEnumeration)
     : m_nSize(static_cast<Pos>(nodeIdx.size())),
       m_nWords((nodeIdx.size() + 63) / 64),
       m_dfCutOff(cutoff),
       m_aNodeIdx(nodeIdx.begin(), nodeIdx.end()) {
   const std::size_t n = m_nSize;
-  std::vector<MapPoint> departure(n), own(n);
+  m_aDeparture.resize(n);
+  m_aOwn.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const CLocation& loc = locations[m_aNodeIdx[i]];
-    departure[i] = DeparturePoint(loc);
-    own[i] = OwnPoint(loc);
+    m_aDeparture[i] = DeparturePoint(loc);
+    m_aOwn[i] = OwnPoint(loc);
     if (m_aNodeIdx[i] == source) m_nSource = static_cast<Pos>(i);
     if (m_aNodeIdx[i] == destination) m_nDest = static_cast<Pos>(i);
-  }
-  m_aLeg.resize(n * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) m_aLeg[i * n + j] = PointDistance(departure[i], own[j]);
   }
   m_aShare.assign(n + 2, 0.0);
   m_aShare[1] = 1.0;
@@ -47,10 +44,25 @@ WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const Loc
     m_aShare[k] = left > 0 ? m_aShare[k - 1] / left : 0.0;
   }
   m_dfPruneLimit = cutoff + std::fabs(cutoff) * kBoundSlack + kBoundSlack;
-  if (withBounds) {
+  if (forEnumeration) {
+    m_aLeg.resize(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) m_aLeg[i * n + j] = PointDistance(m_aDeparture[i], m_aOwn[j]);
+    }
     BuildRevisitSets(locations);
     BuildBounds();
   }
+}
+
+double WaypointGraph::EnumerationBytes(std::size_t waypoints) {
+  const double n = static_cast<double>(waypoints);
+  // Legs, row keys and row orders, and one revisit bit per pair.
+  return n * n * (8 + 8 + 4) + n * n / 8;
+}
+
+double WaypointGraph::AnyLeg(Pos from, Pos to) const {
+  if (!m_aLeg.empty()) return Leg(from, to);
+  return PointDistance(m_aDeparture[from], m_aOwn[to]);
 }
 
 void WaypointGraph::BuildRevisitSets(const CLocationView& locations) {
@@ -136,7 +148,7 @@ std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph) {
   std::vector<double> dist(n);
   std::vector<Pos> next(n, t);
   std::vector<unsigned char> done(n, 0);
-  for (Pos i = 0; i < n; ++i) dist[i] = graph.Leg(i, t);
+  for (Pos i = 0; i < n; ++i) dist[i] = graph.AnyLeg(i, t);
   done[t] = 1;
   for (std::size_t round = 0; round < n; ++round) {
     std::size_t p = n;
@@ -147,7 +159,7 @@ std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph) {
     if (p == n) continue;
     done[p] = 1;
     for (Pos j = 0; j < n; ++j) {
-      const double w = graph.Leg(j, static_cast<Pos>(p)) + dist[p];
+      const double w = graph.AnyLeg(j, static_cast<Pos>(p)) + dist[p];
       if (!done[j] && w < dist[j]) {
         dist[j] = w;
         next[j] = static_cast<Pos>(p);

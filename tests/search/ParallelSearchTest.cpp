@@ -73,7 +73,8 @@ TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
   RecordingHost fullHost, limitedHost;
   const SearchResult full = FindRoutes(SampleWorld().m_catalogue, AllRoutes(kCutoff, GetParam()), fullHost, cancel);
   SearchRequest tight = AllRoutes(kCutoff, GetParam());
-  tight.m_options.m_nMaxRouteBytes = 64 * 1024;
+  // Room for the search tables (about 1.2 MB here) and some thousands of routes.
+  tight.m_options.m_nMaxRouteBytes = 1536 * 1024;
   const SearchResult limited = FindRoutes(SampleWorld().m_catalogue, tight, limitedHost, cancel);
 
   EXPECT_FALSE(full.m_bMemoryLimited);

@@ -182,6 +182,32 @@ TEST(ResultOrder, OnlySourceAndDestinationGiveTheDirectRoute) {
   }
 }
 
+// A budget too small even for the search tables: only the shortest route
+// is looked for, and the user is told.
+TEST(SearchLimits, TablesBeyondTheBudgetLeaveTheShortestRoute) {
+  TestWorld world;
+  LoadWorld(world, kGates);
+  SearchRequest r = Between(0, 1, 30);
+  r.m_options.m_nMaxRouteBytes = 100;
+  const Outcome o = Search(world, r);
+  EXPECT_EQ(Display(o.m_result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{0, 2, 1}, {0, 1}}));
+  EXPECT_TRUE(o.m_result.m_bMemoryLimited);
+  EXPECT_EQ(o.m_result.m_nNodes, 0u);
+  EXPECT_EQ(o.m_host.m_aMessages, std::vector<std::string>{kMemoryBudgetMessage});
+}
+
+// Stopped before it starts: the direct route only, no shortest-route fallback.
+TEST(SearchLimits, StopBeforeTheStartEnumeratesNothing) {
+  TestWorld world;
+  LoadWorld(world, kGates);
+  RecordingHost host;
+  const std::atomic<bool> cancel{true};
+  const SearchResult result = FindRoutes(world.m_catalogue, Between(0, 1, 30), host, cancel);
+  EXPECT_EQ(Display(result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{0, 1}}));
+  EXPECT_TRUE(result.m_bCancelled);
+  EXPECT_EQ(host.m_nProgress, 100);
+}
+
 // A portal back to the source's name is never taken; of two portals to
 // one destination a route takes at most one.
 TEST(Revisit, PortalsBackOrToAReachedDestinationAreBarred) {
