@@ -108,7 +108,8 @@ void Engine(benchmark::State& state, unsigned threads) {
     const SearchResult result = FindRoutes(World().m_catalogue, request, host, cancel);
     nodes += result.m_nNodes;
     routes += result.m_aRoutes.size();
-    benchmark::DoNotOptimize(result.m_aRoutes.m_aStops.data());
+    const std::size_t found = result.m_aRoutes.size();
+    benchmark::DoNotOptimize(found);
   }
   state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
   state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -92,7 +93,11 @@ class CCatalogue::LineReader {
       return;
     }
     if (line.empty()) return;
-    m_owner.AddLine(line);
+    try {
+      m_owner.AddLine(line);
+    } catch (const std::bad_alloc&) {
+      // Out of memory for this record: the line is dropped, reading goes on.
+    }
   }
 
  private:
@@ -101,13 +106,16 @@ class CCatalogue::LineReader {
 };
 
 void CCatalogue::AddLine(std::string_view line) {
-  m_aLocations.push_back(ParseRecord(line));
-  const LocIdx index = static_cast<LocIdx>(m_aLocations.size() - 1);
-  const CLocation& loc = m_aLocations.back();
-  if (IsPortal(loc)) {
-    m_aPortalIdx.push_back(index);
-  } else if (IsTown(loc)) {
-    m_aTownIdx.push_back(index);
+  CLocation loc = ParseRecord(line);
+  const LocIdx index = static_cast<LocIdx>(m_aLocations.size());
+  std::vector<LocIdx>* const list = IsPortal(loc) ? &m_aPortalIdx : IsTown(loc) ? &m_aTownIdx : nullptr;
+  m_aLocations.push_back(std::move(loc));
+  try {
+    if (list != nullptr) list->push_back(index);
+  } catch (...) {
+    // Either the record and its index entry, or neither.
+    m_aLocations.pop_back();
+    throw;
   }
   m_nTotal = m_aLocations.size();
 }

@@ -168,9 +168,10 @@ void WriteTable(std::ostream& out, Format format, const World& world, const CRes
   switch (format) {
     case Format::Text: out << PlainText(table, "\n"); break;
     case Format::Plotmark: out << PlotmarkText(table.m_aRows); break;
-    case Format::Summary: out << table.m_aRows.size() << " rows\n"; break;
+    // Counts are written as text first: a stream's locale could group digits.
+    case Format::Summary: out << std::to_string(table.m_aRows.size()) + " rows\n"; break;
     case Format::Json:
-      out << "{\"total\": " << world.m_catalogue.m_nTotal
+      out << "{\"total\": " << std::to_string(world.m_catalogue.m_nTotal)
           << ", \"messages\": " << JsonMessages(messages.All())
           << ", \"rows\": " << JsonRows(table.m_aRows) << "}\n";
       break;

@@ -71,7 +71,7 @@ void TieRecall(const CommandLine& line, const World& world, const std::string& o
 
 void WriteJson(std::ostream& out, const World& world, const SearchResult& result, long long number,
                const RouteDisplay& display, const Messages& messages) {
-  const CRouteList& routes = result.m_aRoutes;
+  const CRouteOrder& routes = result.m_aRoutes;
   out << "{\"total\": " << world.m_catalogue.m_nTotal << ", \"messages\": " << JsonMessages(messages.All())
       << ", \"routes\": [";
   // Display order: route 1 (the last element) first.
@@ -112,7 +112,7 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
   const SearchResult result = FindRoutes(world.m_catalogue, request, host, cancel);
 
   // A number outside 1..m leaves route 1 shown.
-  const CRouteList& routes = result.m_aRoutes;
+  const CRouteOrder& routes = result.m_aRoutes;
   std::size_t element = routes.ElementOf(number);
   if (element == SIZE_MAX) element = routes.ElementOf(1);
   RouteDisplay display;

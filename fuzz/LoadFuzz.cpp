@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes through everything a front end does with a
-// locations file before the first command: load, derive, label, and list
-// and copy every kind.
+// locations file before the first command: load, derive, label, list and
+// copy every kind, and ask Nearby and Within of the first and last rows.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const CResultRow& row : table.m_aRows) (void)DecodeForDisplay(row.m_aText[kColDescription]);
     (void)plain;
     (void)plotmark;
+  }
+  if (catalogue.m_nTotal != 0) {
+    const ShowFilter everything{true, true, true, true, true};
+    (void)PlainText(Nearby(catalogue, PlaceChoice::Picked(0), everything).m_table);
+    const LocIdx last = static_cast<LocIdx>(catalogue.m_nTotal - 1);
+    (void)PlainText(Within(catalogue, PlaceChoice::Picked(last), 30.0, everything).m_table);
   }
   return 0;
 }

@@ -105,11 +105,10 @@ MapBounds MapTransform::Visible(double marginPixels) const {
 
 // ---------------------------------------------------------------------------
 
-SpatialGrid::SpatialGrid(std::span<const MapPoint> points, std::size_t perCell)
-    : m_aPoints(points.begin(), points.end()) {
+SpatialGrid::SpatialGrid(std::span<const MapPoint> points, std::size_t perCell) {
   MapBounds bounds;
   std::size_t finite = 0;
-  for (const MapPoint& p : m_aPoints) {
+  for (const MapPoint& p : points) {
     if (!IsFinitePoint(p)) continue;
     bounds.Extend(p);
     ++finite;
@@ -137,13 +136,18 @@ SpatialGrid::SpatialGrid(std::span<const MapPoint> points, std::size_t perCell)
     return row * m_nCols + col;
   };
   m_aCellStart.assign(m_nCols * m_nRows + 1, 0);
-  for (const MapPoint& p : m_aPoints)
+  for (const MapPoint& p : points)
     if (IsFinitePoint(p)) ++m_aCellStart[cellOf(p) + 1];
   for (std::size_t c = 1; c < m_aCellStart.size(); ++c) m_aCellStart[c] += m_aCellStart[c - 1];
   m_aIndex.resize(finite);
+  m_aPoints.resize(finite);
   std::vector<std::uint32_t> fill(m_aCellStart.begin(), m_aCellStart.end() - 1);
-  for (std::uint32_t i = 0; i < m_aPoints.size(); ++i)
-    if (IsFinitePoint(m_aPoints[i])) m_aIndex[fill[cellOf(m_aPoints[i])]++] = i;
+  for (std::uint32_t i = 0; i < points.size(); ++i) {
+    if (!IsFinitePoint(points[i])) continue;
+    const std::uint32_t slot = fill[cellOf(points[i])]++;
+    m_aIndex[slot] = i;
+    m_aPoints[slot] = points[i];
+  }
 }
 
 SpatialGrid::CellRange SpatialGrid::CellsOf(const MapBounds& area) const {
@@ -181,8 +185,8 @@ std::optional<std::uint32_t> SpatialGrid::Nearest(MapPoint p, double maxDist) co
   area.Extend(MapPoint{p.lat + maxDist, p.lon + maxDist});
   std::optional<std::uint32_t> best;
   double bestDist = maxDist;
-  ForEachIn(area, [&](std::uint32_t index) {
-    const double d = PointDistance(p, m_aPoints[index]);
+  ForEachIn(area, [&](std::uint32_t index, MapPoint at) {
+    const double d = PointDistance(p, at);
     if (d < bestDist || (d == bestDist && (!best || index < *best))) {
       best = index;
       bestDist = d;

@@ -91,7 +91,7 @@ class SpatialGrid {
   //! About `perCell` points per cell on average (cells are capped at 2^20).
   explicit SpatialGrid(std::span<const MapPoint> points, std::size_t perCell = 8);
 
-  //! Calls `visit(index)` for every point inside `area`, cell by cell.
+  //! Calls `visit(index, point)` for every point inside `area`, cell by cell.
   template <class Visit>
   void ForEachIn(const MapBounds& area, Visit&& visit) const;
   //! Number of points in the cells that `area` touches (at least the number
@@ -109,7 +109,7 @@ class SpatialGrid {
   };
   CellRange CellsOf(const MapBounds& area) const;
 
-  std::vector<MapPoint> m_aPoints;
+  std::vector<MapPoint> m_aPoints;          //!< the points, in cell order like m_aIndex
   std::vector<std::uint32_t> m_aIndex;     //!< point indexes, cell by cell
   std::vector<std::uint32_t> m_aCellStart;  //!< cols*rows+1 offsets into m_aIndex
   double m_dfOriginLat = 0.0, m_dfOriginLon = 0.0, m_dfCell = 1.0;
@@ -124,8 +124,9 @@ void SpatialGrid::ForEachIn(const MapBounds& area, Visit&& visit) const {
     for (std::size_t col = cells.col0; col <= cells.col1; ++col) {
       const std::size_t cell = row * m_nCols + col;
       for (std::uint32_t k = m_aCellStart[cell]; k < m_aCellStart[cell + 1]; ++k) {
-        const std::uint32_t index = m_aIndex[k];
-        if (area.Contains(m_aPoints[index])) visit(index);
+        // The points are stored cell by cell, so a pass over an area reads
+        // memory in order.
+        if (area.Contains(m_aPoints[k])) visit(m_aIndex[k], m_aPoints[k]);
       }
     }
   }

@@ -66,7 +66,7 @@ fuzz() {
   rm -rf "$corpus"
   mkdir -p "$corpus" build/fuzz/artifacts
   cp fuzz/corpus/* data/Locations.csv "$corpus"/
-  build/fuzz/fuzz/wayfind_fuzz_load -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 \
+  build/fuzz/fuzz/wayfind_fuzz_load -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ "$corpus" >"$logs/fuzz.log" 2>&1
   local rc=$?
   tail -n 15 "$logs/fuzz.log"

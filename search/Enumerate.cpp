@@ -30,9 +30,10 @@ constexpr std::size_t kTasksPerThread = 96;
 constexpr std::size_t kMaxSplitRounds = 8;
 
 // Accounted bytes of one stored route of `stops` stops: its distance,
-// offset and stops, twice over for the growth of the arrays and the copy
-// that puts the routes into result order, and the sort keys of that copy.
-constexpr std::size_t RouteCost(std::size_t stops) { return 2 * (16 + 4 * stops) + 48; }
+// offset and stops, room for the growth of the first block, and the four
+// words per route that putting the routes into result order needs (sort
+// key, place, and their spare copies).
+constexpr std::size_t RouteCost(std::size_t stops) { return (16 + 4 * stops) * 3 / 2 + 32; }
 
 // Stops in one block of a route store: filled blocks are never moved,
 // so a growing store copies nothing.

@@ -18,24 +18,6 @@
 
 namespace wayfind {
 
-void CRouteList::Add(double distance, std::span<const LocIdx> stops) {
-  // Routes are short: element by element beats a library copy call.
-  for (const LocIdx stop : stops) m_aStops.push_back(stop);
-  m_aStart.push_back(m_aStops.size());
-  m_aDistance.push_back(distance);
-}
-
-void CRouteList::Clear() {
-  m_aDistance.clear();
-  m_aStart.assign(1, 0);
-  m_aStops.clear();
-}
-
-std::size_t CRouteList::ElementOf(long long number) const {
-  if (number < 1 || static_cast<unsigned long long>(number) > size()) return SIZE_MAX;
-  return size() - static_cast<std::size_t>(number);
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -107,193 +89,6 @@ struct FoundRoutes {
   }
 };
 
-// Sort key of a distance: unsigned order equals numeric order, NaN last.
-std::uint64_t DistanceKey(double d) {
-  if (std::isnan(d)) return UINT64_MAX;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-
-// One route in the sort: its distance, and its chunk and where its stops
-// lie there (both increase in found order, so they also break ties).
-struct Keyed {
-  double m_dfDistance;
-  std::uint64_t m_nStart;
-  std::uint32_t m_nChunk;
-  std::uint32_t m_nStops;
-};
-
-bool KeyLess(const Keyed& a, const Keyed& b) { return DistanceKey(a.m_dfDistance) < DistanceKey(b.m_dfDistance); }
-
-// Sorts by distance key, equal keys keeping their order. One stable pass
-// spreads the items over up to 2048 buckets by the top bits of their key's
-// offset from the smallest key (the buckets' write positions stay within
-// the caches); each bucket, small on the whole, is then sorted stably.
-// `scratch` is as long as `items`.
-void SortStable(std::span<Keyed> items, std::span<Keyed> scratch) {
-  const std::size_t n = items.size();
-  if (n < 2048) {
-    std::stable_sort(items.begin(), items.end(), KeyLess);
-    return;
-  }
-  std::uint64_t low = UINT64_MAX, high = 0;
-  for (const Keyed& k : items) {
-    const std::uint64_t key = DistanceKey(k.m_dfDistance);
-    low = std::min(low, key);
-    high = std::max(high, key);
-  }
-  const std::uint64_t range = high - low;
-  if (range == 0) return;
-  const int width = 64 - __builtin_clzll(range);
-  const int shift = width > 11 ? width - 11 : 0;
-  std::vector<std::size_t> start((range >> shift) + 2, 0);
-  auto bucket = [&](const Keyed& k) { return static_cast<std::size_t>((DistanceKey(k.m_dfDistance) - low) >> shift); };
-  for (const Keyed& k : items) ++start[bucket(k) + 1];
-  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  std::vector<std::size_t> next(start.begin(), start.end() - 1);
-  for (const Keyed& k : items) scratch[next[bucket(k)]++] = k;
-  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
-    Keyed* first = scratch.data() + start[b];
-    Keyed* last = scratch.data() + start[b + 1];
-    if (last - first <= 16) {
-      // Insertion sort: stable, and the fastest for a handful.
-      for (Keyed* i = first + 1; i < last; ++i) {
-        const Keyed item = *i;
-        Keyed* j = i;
-        for (; j > first && KeyLess(item, *(j - 1)); --j) *j = *(j - 1);
-        *j = item;
-      }
-    } else {
-      std::stable_sort(first, last, KeyLess);
-    }
-  }
-  std::copy(scratch.begin(), scratch.end(), items.begin());
-}
-
-// Runs `work(part)` for parts 0..parts-1, on threads when there are several.
-template <class Work>
-void ForParts(std::size_t parts, const Work& work) {
-  if (parts <= 1) {
-    work(std::size_t{0});
-    return;
-  }
-  std::vector<std::jthread> workers;
-  for (std::size_t p = 0; p < parts; ++p) workers.emplace_back([&work, p] { work(p); });
-}
-
-// The same on several threads, a sample sort: the keys are cut into as
-// many ranges as threads by splitters drawn from the keys, every item goes
-// to its range in order (so equal keys keep their order), and each range
-// is sorted on its own. The result is in `items`.
-void SortStable(std::span<Keyed> items, std::span<Keyed> scratch, std::size_t parts) {
-  const std::size_t n = items.size();
-  if (parts <= 1) {
-    SortStable(items, scratch);
-    return;
-  }
-  std::vector<std::uint64_t> sample;
-  const std::size_t samples = 64 * parts;
-  for (std::size_t i = 0; i < samples; ++i) sample.push_back(DistanceKey(items[i * n / samples].m_dfDistance));
-  std::sort(sample.begin(), sample.end());
-  std::vector<std::uint64_t> splitter;
-  for (std::size_t b = 1; b < parts; ++b) splitter.push_back(sample[b * samples / parts]);
-  auto range = [&](const Keyed& k) {
-    return static_cast<std::size_t>(std::upper_bound(splitter.begin(), splitter.end(), DistanceKey(k.m_dfDistance)) -
-                                    splitter.begin());
-  };
-  auto slice = [&](std::size_t p) { return items.subspan(n * p / parts, n * (p + 1) / parts - n * p / parts); };
-  std::vector<std::size_t> count(parts * parts, 0);  // [slice][range]
-  ForParts(parts, [&](std::size_t p) {
-    for (const Keyed& k : slice(p)) ++count[p * parts + range(k)];
-  });
-  std::vector<std::size_t> begin(parts + 1, 0);
-  std::size_t at = 0;
-  for (std::size_t r = 0; r < parts; ++r) {
-    begin[r] = at;
-    for (std::size_t p = 0; p < parts; ++p) {
-      const std::size_t here = count[p * parts + r];
-      count[p * parts + r] = at;
-      at += here;
-    }
-  }
-  begin[parts] = n;
-  ForParts(parts, [&](std::size_t p) {
-    std::size_t* next = &count[p * parts];
-    for (const Keyed& k : slice(p)) scratch[next[range(k)]++] = k;
-  });
-  ForParts(parts, [&](std::size_t r) {
-    const std::size_t lo = begin[r], len = begin[r + 1] - begin[r];
-    SortStable(scratch.subspan(lo, len), items.subspan(lo, len));
-    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(lo), scratch.begin() + static_cast<std::ptrdiff_t>(lo + len),
-              items.begin() + static_cast<std::ptrdiff_t>(lo));
-  });
-}
-
-// Result order: descending distance, NaN as the longest, and among equal
-// distances the route found later first. That is ascending (distance,
-// found order) read backwards.
-CRouteList ResultOrder(const FoundRoutes& found, unsigned threads) {
-  std::size_t n = 0, stopCount = 0;
-  std::vector<std::size_t> chunkBase;
-  for (const CRouteList& chunk : found.m_aChunks) {
-    chunkBase.push_back(n);
-    n += chunk.size();
-    stopCount += chunk.m_aStops.size();
-  }
-  const std::size_t parts = n < (std::size_t{1} << 18) ? 1 : std::max(1u, threads);
-  // Scratch arrays are filled before they are read: no zeroing.
-  const std::unique_ptr<Keyed[]> itemStore(new Keyed[n]), scratchStore(new Keyed[n]);
-  engine::AdviseLargePages(itemStore.get(), n * sizeof(Keyed));
-  engine::AdviseLargePages(scratchStore.get(), n * sizeof(Keyed));
-  const std::span<Keyed> items(itemStore.get(), n), scratch(scratchStore.get(), n);
-  const std::size_t chunks = found.m_aChunks.size();
-  ForParts(parts, [&](std::size_t p) {
-    for (std::size_t c = chunks * p / parts; c < chunks * (p + 1) / parts; ++c) {
-      const CRouteList& chunk = found.m_aChunks[c];
-      Keyed* out = &items[chunkBase[c]];
-      for (std::size_t r = 0; r < chunk.size(); ++r) {
-        const std::uint64_t first = chunk.m_aStart[r];
-        out[r] = Keyed{chunk.m_aDistance[r], first, static_cast<std::uint32_t>(c),
-                       static_cast<std::uint32_t>(chunk.m_aStart[r + 1] - first)};
-      }
-    }
-  });
-  SortStable(items, scratch, parts);
-
-  CRouteList sorted;
-  engine::SizeOnLargePages(sorted.m_aDistance, n);
-  engine::SizeOnLargePages(sorted.m_aStart, n + 1);
-  engine::SizeOnLargePages(sorted.m_aStops, stopCount);
-  // Element i is item n-1-i. Each part first counts its stops, then
-  // writes its offsets, distances and stops from its own base.
-  auto element = [&](std::size_t i) -> const Keyed& { return items[n - 1 - i]; };
-  std::vector<std::uint64_t> partStops(parts + 1, 0);
-  ForParts(parts, [&](std::size_t p) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) sum += element(i).m_nStops;
-    partStops[p + 1] = sum;
-  });
-  for (std::size_t p = 0; p < parts; ++p) partStops[p + 1] += partStops[p];
-  auto stopsOf = [&](const Keyed& k) { return found.m_aChunks[k.m_nChunk].m_aStops.data() + k.m_nStart; };
-  ForParts(parts, [&](std::size_t p) {
-    const std::size_t from = n * p / parts, to = n * (p + 1) / parts;
-    std::uint64_t at = partStops[p];
-    // The stops are gathered from all over memory: fetch a few routes ahead.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = from; i < to; ++i) {
-      if (i + kAhead < to) __builtin_prefetch(stopsOf(element(i + kAhead)));
-      const Keyed& k = element(i);
-      const LocIdx* stops = stopsOf(k);
-      LocIdx* copy = sorted.m_aStops.data() + at;
-      for (std::uint32_t j = 0; j < k.m_nStops; ++j) copy[j] = stops[j];
-      at += k.m_nStops;
-      sorted.m_aStart[i + 1] = at;
-      sorted.m_aDistance[i] = k.m_dfDistance;
-    }
-  });
-  return sorted;
-}
-
 // The run-time entry for a recall spell cast at `source`.
 CLocation MakeRecall(std::string_view name, const CLocation& source) {
   CLocation recall;
@@ -328,7 +123,7 @@ class RouteSearch {
       found.m_aChunks[0].Add(0.0, std::span<const LocIdx>(&m_nSource, 1));
       m_host.SetCountText(CountText(1));
       m_host.ShowMessage(kSameLocationMessage);
-      m_result.m_aRoutes = ResultOrder(found, 1);
+      m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), 1);
       return std::move(m_result);
     }
     const CLocationView locations(m_catalogue, m_result.m_aTemp);
@@ -382,7 +177,7 @@ class RouteSearch {
     }
     progress.Now(100, found.size());
     m_result.m_bCancelled = m_cancel.load();
-    m_result.m_aRoutes = ResultOrder(found, Threads());
+    m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), Threads());
     found = FoundRoutes{};
     if (m_result.m_bMemoryLimited) m_host.ShowMessage(kMemoryBudgetMessage);
     return std::move(m_result);

@@ -28,6 +28,7 @@
 
 #include "Catalogue.h"
 #include "Place.h"
+#include "RouteOrder.h"
 
 namespace wayfind {
 
@@ -70,29 +71,9 @@ class ISearchHost {
   virtual void SetCountText(const std::string& text) = 0;
 };
 
-//! Found routes stored compactly: one flat array of stop indexes.
-class CRouteList {
- public:
-  std::size_t size() const { return m_aDistance.size(); }
-  bool empty() const { return m_aDistance.empty(); }
-  double Distance(std::size_t element) const { return m_aDistance[element]; }
-  std::span<const LocIdx> Stops(std::size_t element) const {
-    return std::span<const LocIdx>(m_aStops).subspan(m_aStart[element],
-                                                     m_aStart[element + 1] - m_aStart[element]);
-  }
-  void Add(double distance, std::span<const LocIdx> stops);
-  void Clear();
-  //! Element of route number `number` (1-based), or SIZE_MAX outside 1..size().
-  std::size_t ElementOf(long long number) const;
-
-  std::vector<double> m_aDistance;
-  std::vector<std::uint64_t> m_aStart{0};  //!< size()+1 offsets into m_aStops
-  std::vector<LocIdx> m_aStops;
-};
-
 struct SearchResult {
   std::vector<CLocation> m_aTemp;  //!< temporary entries behind the loaded records
-  CRouteList m_aRoutes;            //!< in result order (see above)
+  CRouteOrder m_aRoutes;           //!< in result order (see above)
   double m_dfOrigDistance = 0.0;   //!< direct distance; 0 when not measured
   bool m_bCancelled = false;       //!< stopped by the cancel flag
   bool m_bMemoryLimited = false;   //!< the budget was reached: only the shortest were kept

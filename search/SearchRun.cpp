@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 
 namespace wayfind {
 
@@ -100,10 +101,22 @@ bool CSearchRun::Start(const CCatalogue& catalogue, SearchRequest request, std::
   if (m_worker.joinable()) m_worker.join();
   if (m_shared) m_shared->m_bAlive = false;  // a previous job's late posts stay silent
   m_shared = std::make_shared<Shared>();
+  m_result = SearchResult{};
+  try {
+    m_worker = std::thread([this, shared = m_shared, &catalogue, request = std::move(request), &cancel,
+                            search = std::move(search)] { Work(shared, catalogue, request, cancel, search); });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: nothing started
+  }
   m_pCancel = &cancel;
   m_bRunning = true;
-  m_worker = std::thread([this, shared = m_shared, &catalogue, request = std::move(request), &cancel,
-                          search = std::move(search)] {
+  return true;
+}
+
+void CSearchRun::Work(const std::shared_ptr<Shared>& shared, const CCatalogue& catalogue,
+                      const SearchRequest& request, const std::atomic<bool>& cancel,
+                      const SearchFunction& search) {
+  {
     Host host(*this, shared);
     try {
       shared->m_result = search(catalogue, request, host, cancel);
@@ -111,11 +124,10 @@ bool CSearchRun::Start(const CCatalogue& catalogue, SearchRequest request, std::
       // Out of memory or a fault of the search: the job still ends, with
       // whatever the result holds.
     }
-    m_post([this, shared] {
-      if (shared->m_bAlive) OnWorkerEnded();
-    });
+  }
+  m_post([this, shared] {
+    if (shared->m_bAlive) OnWorkerEnded();
   });
-  return true;
 }
 
 void CSearchRun::OnWorkerEnded() {

@@ -53,7 +53,8 @@ class CSearchRun {
   CSearchRun(const CSearchRun&) = delete;
   CSearchRun& operator=(const CSearchRun&) = delete;
 
-  //! Starts the worker; false (and nothing started) while a job runs.
+  //! Starts the worker; false (and nothing started) while a job runs or
+  //! when no thread can be had.
   bool Start(const CCatalogue& catalogue, SearchRequest request, std::atomic<bool>& cancel,
              SearchFunction search);
   //! From Start until the end has been handled on the window's thread.
@@ -65,6 +66,8 @@ class CSearchRun {
   struct Shared;
   class Host;
 
+  void Work(const std::shared_ptr<Shared>& shared, const CCatalogue& catalogue,
+            const SearchRequest& request, const std::atomic<bool>& cancel, const SearchFunction& search);
   void OnWorkerEnded();
 
   PostToWindow m_post;

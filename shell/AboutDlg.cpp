@@ -14,97 +14,96 @@
 namespace wayfind::shell {
 namespace {
 
-CHyperlinkStatic* AddLabel(QVBoxLayout& column, QWidget* parent, const char* text, const char* objectName)
-{
-    auto* label = new CHyperlinkStatic(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    column.addWidget(label);
-    return label;
+CHyperlinkStatic* AddLabel(QVBoxLayout& column, QWidget* parent, const char* text,
+                           const char* objectName) {
+  auto* label = new CHyperlinkStatic(QString::fromLatin1(text), parent);
+  label->setObjectName(QString::fromLatin1(objectName));
+  column.addWidget(label);
+  return label;
 }
 
-void SetFromRecord(CHyperlinkStatic& label, const wayfind::CVersionRecord* record, std::string_view name)
-{
-    if (const auto text = wayfind::QueryVersionString(record, name))
-        label.setText(QString::fromStdString(*text));
+void SetFromRecord(CHyperlinkStatic& label, const wayfind::CVersionRecord* record,
+                   std::string_view name) {
+  if (const auto text = wayfind::QueryVersionString(record, name))
+    label.setText(QString::fromStdString(*text));
 }
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent, const wayfind::CVersionRecord* record)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("dialog100"));
-    setWindowTitle(QStringLiteral("About Veldmoor"));
-    setModal(true);
+CAboutDlg::CAboutDlg(QWidget* parent, const wayfind::CVersionRecord* record) : QDialog(parent) {
+  setObjectName(QStringLiteral("dialog100"));
+  setWindowTitle(QStringLiteral("About Veldmoor"));
+  setModal(true);
 
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("aboutIcon"));
-    const QIcon appIcon = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/wayfind/wayfind.png"))
-                                                              : QApplication::windowIcon();
-    icon->setPixmap(appIcon.pixmap(32, 32));
-    icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("aboutIcon"));
+  const QIcon appIcon = QApplication::windowIcon().isNull()
+                            ? QIcon(QStringLiteral(":/wayfind/wayfind.png"))
+                            : QApplication::windowIcon();
+  icon->setPixmap(appIcon.pixmap(32, 32));
+  icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-    auto* column = new QVBoxLayout;
-    m_ctlProductName = AddLabel(*column, this, "productname", "label1068");
-    m_ctlVersion = AddLabel(*column, this, "version", "label1067");
-    m_ctlCopyright = AddLabel(*column, this, "copyright", "label1066");
-    AddLabel(*column, this, "all rights reserved", "labelRights");
-    m_ctlMail = AddLabel(*column, this, kMailLink, "label1046");
-    m_ctlWeb = AddLabel(*column, this, kWebLink, "label1047");
-    AddLabel(*column, this, "Licensing:", "labelLicensing");
-    m_ctlNotice = new QPlainTextEdit(this);
-    m_ctlNotice->setObjectName(QStringLiteral("edit1056"));
-    m_ctlNotice->setReadOnly(true);
-    m_ctlNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_ctlNotice->setMinimumSize(460, 160);
-    column->addWidget(m_ctlNotice, 1);
+  auto* column = new QVBoxLayout;
+  m_ctlProductName = AddLabel(*column, this, "productname", "label1068");
+  m_ctlVersion = AddLabel(*column, this, "version", "label1067");
+  m_ctlCopyright = AddLabel(*column, this, "copyright", "label1066");
+  AddLabel(*column, this, "all rights reserved", "labelRights");
+  m_ctlMail = AddLabel(*column, this, kMailLink, "label1046");
+  m_ctlWeb = AddLabel(*column, this, kWebLink, "label1047");
+  AddLabel(*column, this, "Licensing:", "labelLicensing");
+  m_ctlNotice = new QPlainTextEdit(this);
+  m_ctlNotice->setObjectName(QStringLiteral("edit1056"));
+  m_ctlNotice->setReadOnly(true);
+  m_ctlNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_ctlNotice->setMinimumSize(460, 160);
+  column->addWidget(m_ctlNotice, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("button1"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addStretch(1);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("button1"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(ok);
+  buttons->addStretch(1);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    layout->addLayout(column, 1);
-    layout->addLayout(buttons);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(icon, 0, Qt::AlignTop);
+  layout->addLayout(column, 1);
+  layout->addLayout(buttons);
 
-    OnInitDialog(record);
+  OnInitDialog(record);
 }
 
-void CAboutDlg::OnInitDialog(const wayfind::CVersionRecord* record)
-{
-    m_ctlMail->SetLinkMode(true);
-    m_ctlWeb->SetLinkMode(true);
-    m_szNotice = LicensingNotice();
-    SetFromRecord(*m_ctlCopyright, record, "LegalCopyright");
-    SetFromRecord(*m_ctlProductName, record, "ProductName");
-    FormatVersionText(*m_ctlVersion, 0xB0, record);
-    m_ctlNotice->setPlainText(m_szNotice);
+void CAboutDlg::OnInitDialog(const wayfind::CVersionRecord* record) {
+  m_ctlMail->SetLinkMode(true);
+  m_ctlWeb->SetLinkMode(true);
+  m_szNotice = LicensingNotice();
+  SetFromRecord(*m_ctlCopyright, record, "LegalCopyright");
+  SetFromRecord(*m_ctlProductName, record, "ProductName");
+  FormatVersionText(*m_ctlVersion, 0xB0, record);
+  m_ctlNotice->setPlainText(m_szNotice);
 }
 
-void FormatVersionText(CHyperlinkStatic& label, unsigned flags, const wayfind::CVersionRecord* record)
-{
-    std::string text;
-    if (wayfind::FormatVersionText(text, flags, record))
-        label.setText(QString::fromStdString(text));
+void FormatVersionText(CHyperlinkStatic& label, unsigned flags,
+                       const wayfind::CVersionRecord* record) {
+  std::string text;
+  if (wayfind::FormatVersionText(text, flags, record)) label.setText(QString::fromStdString(text));
 }
 
-QString LicensingNotice()
-{
-    QFile licence(QStringLiteral(":/wayfind/LICENSE"));
-    if (!licence.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(licence.readAll());
+QString LicensingNotice() {
+  QFile licence(QStringLiteral(":/wayfind/LICENSE"));
+  if (!licence.open(QIODevice::ReadOnly)) return {};
+  // The file is wrapped for a terminal; the box wraps by itself, so each
+  // paragraph becomes one line.
+  QStringList paragraphs =
+      QString::fromUtf8(licence.readAll()).trimmed().split(QStringLiteral("\n\n"));
+  for (QString& paragraph : paragraphs) paragraph.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return paragraphs.join(QStringLiteral("\n\n"));
 }
 
-void ShowAboutBox(QWidget* parent)
-{
-    CAboutDlg dlg(parent);
-    dlg.exec();
+void ShowAboutBox(QWidget* parent) {
+  CAboutDlg dlg(parent);
+  dlg.exec();
 }
 
 }  // namespace wayfind::shell

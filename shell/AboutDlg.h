@@ -16,39 +16,41 @@ class QPlainTextEdit;
 
 namespace wayfind::shell {
 
-class CAboutDlg : public QDialog
-{
-    Q_OBJECT
+class CAboutDlg : public QDialog {
+  Q_OBJECT
 
-public:
-    //! `record` is the version record shown; null stands for a program without one.
-    explicit CAboutDlg(QWidget* parent = nullptr,
-                       const wayfind::CVersionRecord* record = &wayfind::ProgramVersionRecord());
+ public:
+  //! `record` is the version record shown; null stands for a program without one.
+  explicit CAboutDlg(QWidget* parent = nullptr,
+                     const wayfind::CVersionRecord* record = &wayfind::ProgramVersionRecord());
 
-    static constexpr const char* kMailLink = "mailto:wayfind@quillfen.example";
-    static constexpr const char* kWebLink = "https://quillfen.example/wayfind";
+  static constexpr const char* kMailLink = "mailto:wayfind@quillfen.example";
+  static constexpr const char* kWebLink = "https://quillfen.example/wayfind";
 
-private:
-    void OnInitDialog(const wayfind::CVersionRecord* record);
+ private:
+  void OnInitDialog(const wayfind::CVersionRecord* record);
 
-    // Owned by the dialog through Qt's parent chain.
-    CHyperlinkStatic* m_ctlVersion = nullptr;     // 1067
-    CHyperlinkStatic* m_ctlProductName = nullptr; // 1068
-    CHyperlinkStatic* m_ctlCopyright = nullptr;   // 1066
-    CHyperlinkStatic* m_ctlMail = nullptr;        // 1046
-    CHyperlinkStatic* m_ctlWeb = nullptr;         // 1047
-    QPlainTextEdit* m_ctlNotice = nullptr;        // 1056
-    QString m_szNotice;
+  // Owned by the dialog through Qt's parent chain.
+  CHyperlinkStatic* m_ctlVersion = nullptr;      // 1067
+  CHyperlinkStatic* m_ctlProductName = nullptr;  // 1068
+  CHyperlinkStatic* m_ctlCopyright = nullptr;    // 1066
+  CHyperlinkStatic* m_ctlMail = nullptr;         // 1046
+  CHyperlinkStatic* m_ctlWeb = nullptr;          // 1047
+  QPlainTextEdit* m_ctlNotice = nullptr;         // 1056
+  QString m_szNotice;
 };
 
 //! Builds the version text for `flags` into the label; leaves the label as
 //! it is when the record has no such version string.
-void FormatVersionText(CHyperlinkStatic& label, unsigned flags, const wayfind::CVersionRecord* record);
+void FormatVersionText(CHyperlinkStatic& label, unsigned flags,
+                       const wayfind::CVersionRecord* record);
 
 //! The licence of the program, as shown in the About box.
 QString LicensingNotice();
 
 //! The About command: a fresh modal About box over `parent`, discarded after.
+//! The toolbar's About button is the one way in: the window has no system
+//! menu to add an item to on this platform.
 void ShowAboutBox(QWidget* parent);
 
 }  // namespace wayfind::shell

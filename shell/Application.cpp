@@ -12,6 +12,7 @@
 #include "MapLink.h"
 #include "Settings.h"
 #include "Startup.h"
+#include "Termination.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind::shell;
@@ -60,7 +61,10 @@ int RunApplication(int argc, char** argv) {
   dlg.OnInitDialog();
   // The map window and its toolbar button; owned by the main window.
   const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
-  dlg.exec();
+  RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
+  // A client may come and go while the window starts up (a message box runs
+  // the event loop); its release has then ended the run already.
+  if (!automation.IsRunEnded()) dlg.exec();
   WriteSettings(dlg.SettingsValues());
   // After the main window's values, which replace the whole store.
   WriteMapSettings(map->Values());

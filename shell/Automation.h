@@ -23,6 +23,9 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QDBusServiceWatcher;
 
@@ -40,20 +43,19 @@ inline constexpr const char* kStrOleInitFailed =
     "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
 
 //! The hold of one automation client on the program.
-class CWayfindDlgAutoProxy
-{
-public:
-    //! Links itself to `dialog` (its m_pAutoProxy) for the client `client`.
-    CWayfindDlgAutoProxy(CWayfindDlg* dialog, QString client);
-    //! Clears the window's link back to it, if the window is still there.
-    ~CWayfindDlgAutoProxy();
-    CWayfindDlgAutoProxy(const CWayfindDlgAutoProxy&) = delete;
-    CWayfindDlgAutoProxy& operator=(const CWayfindDlgAutoProxy&) = delete;
+class CWayfindDlgAutoProxy {
+ public:
+  //! Links itself to `dialog` (its m_pAutoProxy) for the client `client`.
+  CWayfindDlgAutoProxy(CWayfindDlg* dialog, QString client);
+  //! Clears the window's link back to it, if the window is still there.
+  ~CWayfindDlgAutoProxy();
+  CWayfindDlgAutoProxy(const CWayfindDlgAutoProxy&) = delete;
+  CWayfindDlgAutoProxy& operator=(const CWayfindDlgAutoProxy&) = delete;
 
-    //! The main window; null once that window object is gone.
-    QPointer<CWayfindDlg> m_pDialog;
-    //! Unique bus name of the client that holds it.
-    const QString m_szClient;
+  //! The main window; null once that window object is gone.
+  QPointer<CWayfindDlg> m_pDialog;
+  //! Unique bus name of the client that holds it.
+  const QString m_szClient;
 };
 
 //! The activation file's text for the program at `programPath` (absolute):
@@ -70,45 +72,54 @@ QString ActivationFilePath();
 bool WriteActivationFile(const QString& programPath);
 
 //! The server side of the automation object for one instance.
-class CAutomationServer : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "Wayfind.Application")
+class CAutomationServer : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "Wayfind.Application")
 
-public:
-    //! Serves on `bus` once Register() has succeeded.
-    explicit CAutomationServer(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
-    ~CAutomationServer() override;
+ public:
+  //! Serves on `bus`, by default the session bus, once Register() has
+  //! succeeded. Nothing connects to a bus before Register().
+  explicit CAutomationServer(std::optional<QDBusConnection> bus = std::nullopt,
+                             QObject* parent = nullptr);
+  ~CAutomationServer() override;
 
-    //! Process start-up for `args` (without the program name): an automation
-    //! start registers on the bus and shows string 100 when that fails
-    //! (returns false: the program is to end); an ordinary start writes the
-    //! activation file for this program and always goes on.
-    bool Start(const std::vector<std::string>& args);
+  //! Process start-up for `args` (without the program name): an automation
+  //! start registers on the bus and shows string 100 when that fails
+  //! (returns false: the program is to end); an ordinary start writes the
+  //! activation file for this program and always goes on.
+  bool Start(const std::vector<std::string>& args);
 
-    //! Connects the object and owns the well-known name; false when the bus
-    //! cannot be reached or the name is not to be had.
-    bool Register();
+  //! Connects the object and owns the well-known name; false when the bus
+  //! cannot be reached or the name is not to be had.
+  bool Register();
 
-    //! The window a proxy binds to. In an instance started for automation,
-    //! destroying the proxy ends that window's modal run.
-    void SetMainWindow(CWayfindDlg* dialog);
-    [[nodiscard]] bool IsAutomationInstance() const { return m_bAutomation; }
-    [[nodiscard]] const CWayfindDlgAutoProxy* Proxy() const { return m_pProxy.get(); }
+  //! The window a proxy binds to. In an instance started for automation,
+  //! destroying the proxy ends that window's modal run.
+  void SetMainWindow(CWayfindDlg* dialog);
+  [[nodiscard]] bool IsAutomationInstance() const { return m_bAutomation; }
+  //! True once the last hold of an automation instance is gone: the
+  //! window's modal run is over, or is not to start when the release came
+  //! during the window's start-up.
+  [[nodiscard]] bool IsRunEnded() const { return m_bRunEnded; }
+  [[nodiscard]] const CWayfindDlgAutoProxy* Proxy() const { return m_pProxy.get(); }
 
-public slots:
-    QString Acquire();
-    void Release();
+ public slots:
+  QString Acquire();
+  void Release();
 
-private:
-    void DestroyProxy();
+ private:
+  void DestroyProxy();
 
-    QDBusConnection m_bus;
-    QPointer<CWayfindDlg> m_pMainWindow;
-    std::unique_ptr<CWayfindDlgAutoProxy> m_pProxy;
-    QDBusServiceWatcher* m_pClientWatcher = nullptr;
-    bool m_bAutomation = false;
-    bool m_bOwnsName = false;
+  QDBusConnection& Bus();
+
+  std::optional<QDBusConnection> m_bus;
+  QPointer<CWayfindDlg> m_pMainWindow;
+  std::unique_ptr<CWayfindDlgAutoProxy> m_pProxy;
+  QDBusServiceWatcher* m_pClientWatcher = nullptr;
+  bool m_bAutomation = false;
+  bool m_bRegistered = false;
+  bool m_bOwnsName = false;
+  bool m_bRunEnded = false;
 };
 
 }  // namespace wayfind::shell

@@ -11,39 +11,38 @@
 #include <QColor>
 #include <QLabel>
 
-class CHyperlinkStatic : public QLabel
-{
-    Q_OBJECT
+class CHyperlinkStatic : public QLabel {
+  Q_OBJECT
 
-public:
-    explicit CHyperlinkStatic(QWidget* parent = nullptr);
-    explicit CHyperlinkStatic(const QString& text, QWidget* parent = nullptr);
+ public:
+  explicit CHyperlinkStatic(QWidget* parent = nullptr);
+  explicit CHyperlinkStatic(const QString& text, QWidget* parent = nullptr);
 
-    void SetLabelColour(const QColor& colour);
-    void SetLabelBold(bool bold);
-    void SetLabelUnderline(bool underline);
-    void SetLinkMode(bool link);
+  void SetLabelColour(const QColor& colour);
+  void SetLabelBold(bool bold);
+  void SetLabelUnderline(bool underline);
+  void SetLinkMode(bool link);
 
-    [[nodiscard]] bool IsLinkMode() const { return m_bLink; }
-    [[nodiscard]] QColor LabelColour() const { return m_textColour; }
-    [[nodiscard]] QColor BackgroundColour() const { return m_backgroundColour; }
+  [[nodiscard]] bool IsLinkMode() const { return m_bLink; }
+  [[nodiscard]] QColor LabelColour() const { return m_textColour; }
+  [[nodiscard]] QColor BackgroundColour() const { return m_backgroundColour; }
 
-signals:
-    //! Emitted for a left press while link mode is on, after the text was handed to the URL handler.
-    void clicked();
+ signals:
+  //! Emitted for a left press while link mode is on, after the text was handed to the URL handler.
+  void clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void changeEvent(QEvent* event) override;
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
-private:
-    void ApplyColours();
-    void ApplyFont();
-    void Redraw();
+ private:
+  void ApplyColours();
+  void ApplyFont();
+  void Redraw();
 
-    QColor m_textColour;
-    QColor m_backgroundColour;
-    QFont m_fontDescription;
-    bool m_bLink = false;
-    bool m_bApplyingPalette = false;
+  QColor m_textColour;
+  QColor m_backgroundColour;
+  QFont m_fontDescription;
+  bool m_bLink = false;
+  bool m_bApplyingPalette = false;
 };

@@ -1,5 +1,6 @@
 #include "Icons.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <map>
@@ -338,6 +339,9 @@ QIcon CommandIcon(int commandId) {
 }
 
 QIcon AppIcon() {
+  // The program's picture, when it is built in (it is shown by the About
+  // box too); otherwise a painted compass.
+  if (QFile::exists(":/wayfind/wayfind.png")) return QIcon(":/wayfind/wayfind.png");
   QIcon icon;
   for (const int size : {16, 32, 48, 64})
     icon.addPixmap(PaintOnGrid(size, 32, [](QPainter& p) { DrawCompass(p); }));

@@ -16,7 +16,8 @@ const std::vector<QPixmap>& LocationIcons(int size = 16);
 //! The toolbar picture of a command id (32 by 32, with a 16 by 16 form).
 QIcon CommandIcon(int commandId);
 
-//! The program's window icon.
+//! The program's window icon: the built-in program picture when the program
+//! carries it, otherwise a painted compass.
 QIcon AppIcon();
 
 }  // namespace wayfind::shell

@@ -160,17 +160,30 @@ void CMapLink::SetShown(bool shown) {
 }
 
 void CMapLink::PlaceBesideMainWindow() {
+  constexpr int kGap = 8;
+  constexpr int kNarrowest = 360;  // a narrower map beside the window is of little use
   const QRect main = m_dlg.frameGeometry();
   const QScreen* screen = m_dlg.screen();
   const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
   QSize size = m_pWindow->size();
   if (main.height() > 200) size.setHeight(main.height());
-  QPoint at(main.right() + 8, main.top());
+  QPoint at(main.right() + 1 + kGap, main.top());
   if (room.isValid()) {
-    if (at.x() + size.width() > room.right()) at.setX(main.left() - 8 - size.width());
-    if (at.x() < room.left()) at.setX(std::max(room.left(), room.right() - size.width()));
+    // Right of the main window, else left of it, narrowed to the room there;
+    // only when neither side has room does the map cover part of the window.
+    const int right = room.right() - main.right() - kGap;
+    const int left = main.left() - room.left() - kGap;
+    if (right >= std::min(size.width(), kNarrowest)) {
+      size.setWidth(std::min(size.width(), right));
+    } else if (left >= std::min(size.width(), kNarrowest)) {
+      size.setWidth(std::min(size.width(), left));
+      at.setX(main.left() - kGap - size.width());
+    } else {
+      size.setWidth(std::min(size.width(), room.width()));
+      at.setX(room.right() + 1 - size.width());
+    }
     size.setHeight(std::min(size.height(), room.height()));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
   }
   m_pWindow->resize(size);
   m_pWindow->move(at);
@@ -199,7 +212,7 @@ void CMapLink::Refresh() {
 void CMapLink::Pick(bool source, LocIdx index) {
   // Nothing is picked while the main window is busy (a search runs) or a
   // message waits for an answer.
-  if (!m_dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) return;
+  if (m_dlg.IsSearching() || !m_dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) return;
   if (index >= m_dlg.Catalogue().m_nTotal) return;
   auto* mode = m_dlg.findChild<QRadioButton*>(source ? "radio1000" : "radio1002");
   auto* picker = m_dlg.findChild<QComboBox*>(source ? "combo1004" : "combo1005");

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kIconSize = 16;
 constexpr double kHitRadius = 9.0;     // pixels around a location that hover and clicks reach
-constexpr double kStopRadius = 10.0;   // pixels of a numbered stop
+constexpr double kStopRadius = 11.0;   // pixels of the ring around a stop's icon
+constexpr double kBadgeRadius = 8.0;   // pixels of a stop's numbered badge
+constexpr double kBadgeOffset = 13.0;  // pixels from a stop to its badge's centre, on each axis
 constexpr double kCoordLimit = 1e6;    // screen coordinates beyond this are clipped before drawing
 
 const QColor kBackground(0xf3, 0xee, 0xdf);
@@ -209,8 +211,9 @@ void CMapWindow::paintEvent(QPaintEvent*) {
 void CMapWindow::Paint(QPainter& painter) const {
   painter.fillRect(QRectF(0, 0, m_view.Width(), m_view.Height()), kBackground);
   PaintGrid(painter);
-  PaintLocations(painter);
+  // Marks under the icons, so that a crowd of them still shows each icon.
   PaintMarks(painter);
+  PaintLocations(painter);
   PaintRoute(painter);
   PaintLegend(painter);
 }
@@ -274,8 +277,8 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
     auto* pixels = reinterpret_cast<QRgb*>(dots.bits());
     const QRgb other = qRgba(0x55, 0x55, 0x55, 0xff);
     const QRgb town = qRgba(0x10, 0x10, 0x10, 0xff);
-    m_grid.ForEachIn(area, [&](std::uint32_t i) {
-      const ScreenPoint s = m_view.ToScreen(m_aPoints[i]);
+    m_grid.ForEachIn(area, [&](std::uint32_t i, MapPoint p) {
+      const ScreenPoint s = m_view.ToScreen(p);
       if (!(s.x >= 0 && s.y >= 0 && s.x < w && s.y < h)) return;
       const int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
       const bool isTown = m_aIcon[i] >= 1 && m_aIcon[i] <= 3;
@@ -292,7 +295,7 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
 
   // Icons, towns last so that they stay on top, then the town names.
   std::vector<std::uint32_t> towns;
-  m_grid.ForEachIn(area, [&](std::uint32_t i) {
+  m_grid.ForEachIn(area, [&](std::uint32_t i, MapPoint) {
     if (!m_aLabel[i].isEmpty() || (m_aIcon[i] >= 1 && m_aIcon[i] <= 3)) {
       towns.push_back(i);
       return;
@@ -312,11 +315,16 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
   painter.setFont(font);
   painter.setRenderHint(QPainter::Antialiasing);
   // A name that would run into one already drawn is left out; the tool tip
-  // still tells it.
+  // still tells it. The route's stops are named by the route, first.
   const QFontMetricsF metrics(font);
   std::vector<QRectF> taken;
+  for (const QRectF& box : StopNameBoxes(StopFont(painter)))
+    if (!box.isEmpty()) taken.push_back(box);
   for (const std::uint32_t i : towns) {
     if (m_aLabel[i].isEmpty()) continue;
+    if (std::any_of(m_route.m_aStops.begin(), m_route.m_aStops.end(),
+                    [i](const OverlayStop& stop) { return stop.m_nEntry == i; }))
+      continue;
     const QPointF at = ScreenPos(m_aPoints[i]);
     const QPointF base(at.x() + kIconSize / 2 + 2, at.y() + metrics.ascent() / 2 - 1);
     const QRectF box(base.x() - 1, base.y() - metrics.ascent() - 1,
@@ -334,8 +342,8 @@ void CMapWindow::PaintMarks(QPainter& painter) const {
   const MapBounds area = m_view.Visible(kIconSize);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(kMarkColour, 3));
-  painter.setBrush(QColor(255, 140, 0, 50));
+  painter.setPen(QPen(kMarkColour, 1.5));
+  painter.setBrush(QColor(255, 165, 0, 150));
   for (const OverlayMark& mark : m_aMarks) {
     if (!area.Contains(mark.m_at)) continue;
     painter.drawEllipse(ScreenPos(mark.m_at), 11.0, 11.0);
@@ -395,10 +403,24 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
   font.setPointSizeF(8);
   font.setBold(true);
   painter.setFont(font);
+  // A ring around each stop's icon, which stays visible, and a numbered
+  // badge beside it: green for the start, red for the end.
   const std::size_t last = m_route.m_aStops.size() - 1;
+  const std::vector<QPointF> badges = BadgeCentres();
   for (std::size_t i = 0; i < m_route.m_aStops.size(); ++i) {
     const OverlayStop& stop = m_route.m_aStops[i];
     const QPointF at = ScreenPos(stop.m_at);
+    if (!Finite(at) || !viewport.contains(at)) continue;
+    const QColor ring = stop.m_bRecall && i != last ? kRecallColour : kWalkColour;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(255, 255, 255, 200), 5));
+    painter.drawEllipse(at, kStopRadius, kStopRadius);
+    painter.setPen(QPen(ring, 2.5));
+    painter.drawEllipse(at, kStopRadius, kStopRadius);
+  }
+  for (std::size_t i = 0; i < m_route.m_aStops.size(); ++i) {
+    const OverlayStop& stop = m_route.m_aStops[i];
+    const QPointF at = badges[i];
     if (!Finite(at) || !viewport.contains(at)) continue;
     QColor fill = Qt::white, text = kWalkColour;
     if (i == 0) {
@@ -410,22 +432,21 @@ void CMapWindow::PaintRoute(QPainter& painter) const {
     } else if (stop.m_bRecall) {
       text = kRecallColour;
     }
-    painter.setPen(QPen(stop.m_bRecall && i != last ? kRecallColour : kWalkColour, 2));
+    painter.setPen(QPen(stop.m_bRecall && i != last ? kRecallColour : kWalkColour, 1.5));
     painter.setBrush(fill);
-    painter.drawEllipse(at, kStopRadius, kStopRadius);
+    painter.drawEllipse(at, kBadgeRadius, kBadgeRadius);
     painter.setPen(text);
-    painter.drawText(QRectF(at.x() - kStopRadius, at.y() - kStopRadius, 2 * kStopRadius,
-                            2 * kStopRadius),
+    painter.drawText(QRectF(at.x() - kBadgeRadius, at.y() - kBadgeRadius, 2 * kBadgeRadius,
+                            2 * kBadgeRadius),
                      Qt::AlignCenter, QString::number(stop.m_nNumber));
   }
-  // The stops' names, left of their circles so that they do not cover the
-  // town names drawn to the right of the icons.
-  const QFontMetricsF metrics(font);
-  for (std::size_t i = 0; i < m_route.m_aStops.size() && i < m_aStopName.size(); ++i) {
-    const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
-    if (!Finite(at) || !viewport.contains(at)) continue;
-    const double width = metrics.horizontalAdvance(m_aStopName[i]);
-    DrawHaloText(painter, QPointF(at.x() - kStopRadius - 4 - width, at.y() + metrics.ascent() / 2 - 1),
+  const QFont nameFont = StopFont(painter);
+  painter.setFont(nameFont);
+  const QFontMetricsF metrics(nameFont);
+  const std::vector<QRectF> boxes = StopNameBoxes(nameFont);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].isEmpty()) continue;
+    DrawHaloText(painter, QPointF(boxes[i].left() + 1, boxes[i].top() + 1 + metrics.ascent()),
                  m_aStopName[i], kWalkColour);
   }
   painter.restore();
@@ -467,14 +488,69 @@ void CMapWindow::PaintLegend(QPainter& painter) const {
     }
   } else {
     const QPointF at = row(0);
-    painter.setPen(QPen(kMarkColour, 2.5));
-    painter.setBrush(QColor(255, 140, 0, 50));
+    painter.setPen(QPen(kMarkColour, 1.5));
+    painter.setBrush(QColor(255, 165, 0, 150));
     painter.drawEllipse(QPointF(at.x() + 17, at.y()), 6.0, 6.0);
     painter.setPen(kGridText);
     painter.drawText(QPointF(at.x() + 44, at.y() + metrics.ascent() / 2 - 1),
                      QString::number(m_aMarks.size()) + (m_aMarks.size() == 1 ? " result" : " results"));
   }
   painter.restore();
+}
+
+QFont CMapWindow::StopFont(const QPainter& painter) const {
+  QFont font = painter.font();
+  font.setPointSizeF(8.5);
+  font.setBold(true);
+  return font;
+}
+
+std::vector<QPointF> CMapWindow::BadgeCentres() const {
+  // Up and right of the stop, or the first other corner clear of the
+  // badges placed before it.
+  static constexpr double kCorners[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
+  std::vector<QPointF> centres;
+  for (const OverlayStop& stop : m_route.m_aStops) {
+    const QPointF at = ScreenPos(stop.m_at);
+    QPointF chosen(at.x() + kBadgeOffset, at.y() - kBadgeOffset);
+    for (const auto& corner : kCorners) {
+      const QPointF candidate(at.x() + corner[0] * kBadgeOffset, at.y() + corner[1] * kBadgeOffset);
+      const bool clear = std::none_of(centres.begin(), centres.end(), [&](QPointF other) {
+        return std::hypot(other.x() - candidate.x(), other.y() - candidate.y()) < 2 * kBadgeRadius + 1;
+      });
+      if (clear) {
+        chosen = candidate;
+        break;
+      }
+    }
+    centres.push_back(chosen);
+  }
+  return centres;
+}
+
+std::vector<QRectF> CMapWindow::StopNameBoxes(const QFont& font) const {
+  std::vector<QRectF> boxes(m_route.m_aStops.size());
+  const QFontMetricsF metrics(font);
+  std::vector<QRectF> circles;
+  for (const OverlayStop& stop : m_route.m_aStops) {
+    const QPointF at = ScreenPos(stop.m_at);
+    circles.emplace_back(at.x() - kStopRadius, at.y() - kStopRadius, 2 * kStopRadius, 2 * kStopRadius);
+  }
+  for (const QPointF at : BadgeCentres())
+    circles.emplace_back(at.x() - kBadgeRadius, at.y() - kBadgeRadius, 2 * kBadgeRadius, 2 * kBadgeRadius);
+  for (std::size_t i = 0; i < boxes.size() && i < m_aStopName.size(); ++i) {
+    const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
+    const QRectF viewport(-50, -50, m_view.Width() + 100, m_view.Height() + 100);
+    if (!Finite(at) || !viewport.contains(at) || m_aStopName[i].isEmpty()) continue;
+    const double width = metrics.horizontalAdvance(m_aStopName[i]) + 2;
+    const double height = metrics.height() + 2;
+    const QRectF box(at.x() - kStopRadius - 4 - width, at.y() - height / 2, width, height);
+    const auto hits = [&](const QRectF& other) { return !other.isEmpty() && other.intersects(box); };
+    if (std::any_of(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i), hits)) continue;
+    if (std::any_of(circles.begin(), circles.end(), hits)) continue;
+    boxes[i] = box;
+  }
+  return boxes;
 }
 
 // ---------------------------------------------------------------------------
@@ -488,9 +564,11 @@ std::optional<LocIdx> CMapWindow::LocationAt(QPointF pos) const {
 }
 
 std::optional<std::size_t> CMapWindow::StopAt(QPointF pos) const {
+  const std::vector<QPointF> badges = BadgeCentres();
   for (std::size_t i = m_route.m_aStops.size(); i-- > 0;) {
     const QPointF at = ScreenPos(m_route.m_aStops[i].m_at);
     if (std::hypot(at.x() - pos.x(), at.y() - pos.y()) <= kStopRadius) return i;
+    if (std::hypot(badges[i].x() - pos.x(), badges[i].y() - pos.y()) <= kBadgeRadius) return i;
   }
   return std::nullopt;
 }
@@ -593,6 +671,15 @@ void CMapWindow::mouseReleaseEvent(QMouseEvent* event) {
     unsetCursor();
   }
   QWidget::mouseReleaseEvent(event);
+}
+
+void CMapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier)) {
+    FitToWorld();
+    event->accept();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace wayfind::shell

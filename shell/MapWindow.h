@@ -69,6 +69,8 @@ class CMapWindow : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  //! A double click with the left button shows the whole world again.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void PaintGrid(QPainter& painter) const;
@@ -77,6 +79,12 @@ class CMapWindow : public QWidget {
   void PaintRoute(QPainter& painter) const;
   void PaintLegend(QPainter& painter) const;
   std::optional<std::size_t> StopAt(QPointF pos) const;
+  QFont StopFont(const QPainter& painter) const;
+  //! Where each stop's numbered badge goes, clear of the badges before it.
+  std::vector<QPointF> BadgeCentres() const;
+  //! Where each stop's name goes, left of its circle; an empty box for a
+  //! name that would run into an earlier stop's.
+  std::vector<QRectF> StopNameBoxes(const QFont& font) const;
 
   const CCatalogue* m_pCatalogue = nullptr;  //!< not owned
   std::vector<MapPoint> m_aPoints;           //!< own point of every loaded location

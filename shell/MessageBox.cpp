@@ -1,7 +1,7 @@
 #include "MessageBox.h"
 
-#include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace wayfind::shell {
 namespace {
@@ -20,6 +20,18 @@ void ShowMessage(QWidget* parent, const std::string& text) {
                   QString::fromStdString(text), QMessageBox::Ok, parent);
   box.setObjectName("messageBox");
   box.exec();
+}
+
+void ShowMessageWithoutWaiting(QWidget* parent, const std::string& text) {
+  if (Responder()) {
+    Responder()(text);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Veldmoor"), QString::fromStdString(text),
+                              QMessageBox::Ok, parent);
+  box->setObjectName("messageBox");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QTimer::singleShot(0, box, [box] { box->open(); });
 }
 
 void SetMessageResponder(MessageResponder responder) { Responder() = std::move(responder); }

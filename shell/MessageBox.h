@@ -16,6 +16,11 @@ using MessageResponder = std::function<void(const std::string& text)>;
 //! `parent` and returns when it is closed.
 void ShowMessage(QWidget* parent, const std::string& text);
 
+//! The same box shown over `parent` once the event loop runs, without
+//! waiting for it to be closed (a start-up report over the opening window).
+//! A responder takes the text at once.
+void ShowMessageWithoutWaiting(QWidget* parent, const std::string& text);
+
 //! Replaces the box by `responder` until it is reset with an empty function.
 void SetMessageResponder(MessageResponder responder);
 

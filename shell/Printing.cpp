@@ -1,6 +1,8 @@
 #include "Printing.h"
 
 #include <QFont>
+#include <QTextOption>
+#include <cmath>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
@@ -11,8 +13,6 @@
 namespace wayfind::shell {
 namespace {
 
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs;
-
 // Ten-point "Courier"; the hints make the fallback a fixed-pitch face.
 QFont PrintFont() {
   QFont font(QStringLiteral("Courier"));
@@ -20,6 +20,15 @@ QFont PrintFont() {
   font.setFixedPitch(true);
   font.setPointSize(10);
   return font;
+}
+
+// Word wrap at the page width; a word wider than the page is broken
+// rather than cut off at the paper's edge. Tabs stop every 8 characters.
+QTextOption PageOption(const QFontMetricsF& metrics) {
+  QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char(' ')));
+  return option;
 }
 
 // Lines end in "\r\n" in the text; Qt lays out "\n" alone.
@@ -50,11 +59,11 @@ PrintOutcome PrintOnPrinter(QPrinter& printer, const std::string& text) {
     return outcome;
   }
   painter.setFont(font);
-  const QFontMetrics metrics(painter.font(), &printer);
-  const QRect measureArea(0, 0, area.width(), INT_MAX / 2);
+  const QTextOption option = PageOption(QFontMetricsF(painter.font(), &printer));
+  const QRectF measureArea(0, 0, area.width(), 1e9);
   const MeasureHeight measure = [&](std::string_view prefix) -> long long {
     if (prefix.empty()) return 0;
-    return metrics.boundingRect(measureArea, kTextFlags, PageString(prefix)).height();
+    return static_cast<long long>(std::ceil(painter.boundingRect(measureArea, PageString(prefix), option).height()));
   };
 
   std::string_view rest = text;
@@ -66,7 +75,7 @@ PrintOutcome PrintOnPrinter(QPrinter& printer, const std::string& text) {
       return outcome;
     }
     const std::size_t length = FillPage(rest, area.height(), measure, window);
-    painter.drawText(area, kTextFlags | Qt::TextDontClip, PageString(rest.substr(0, length)));
+    painter.drawText(QRectF(area), PageString(rest.substr(0, length)), option);
     ++outcome.m_nPages;
     rest.remove_prefix(length);
     window = NextPageWindow(length);

@@ -100,7 +100,7 @@ StoredSettings ReadSettings(const StoredSettings& initial) {
 bool WriteSettings(const StoredSettings& settings) {
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
   // A damaged file is replaced as a whole rather than merged into.
-  store.clear();
+  if (store.status() != QSettings::NoError) store.clear();
   for (const FlagField& flag : kFlags) store.setValue(flag.m_szName, settings.*flag.m_pMember);
   store.setValue(kCutOffName, CutOffToStored(settings.m_dfCutOff));
   store.setValue(kTiedLifestoneName, TextValue(settings.m_szTiedLifestone));

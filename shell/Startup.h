@@ -23,7 +23,8 @@ using EnvironmentReader = std::function<const char*(const char* name)>;
 //! `err`, before anything needs a window; returns the exit code then, or
 //! nothing when the program is to go on. `args` are the arguments after the
 //! program name; the value after "--locations" is no request.
-std::optional<int> AnswerBeforeToolkit(const std::vector<std::string>& args, const EnvironmentReader& env,
-                                       std::ostream& out, std::ostream& err);
+std::optional<int> AnswerBeforeToolkit(const std::vector<std::string>& args,
+                                       const EnvironmentReader& env, std::ostream& out,
+                                       std::ostream& err);
 
 }  // namespace wayfind

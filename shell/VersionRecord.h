@@ -18,24 +18,23 @@
 
 namespace wayfind {
 
-struct CVersionRecord
-{
-    //! Language and code page pairs, in record order.
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> m_aTranslations;
-    //! Full path ("\StringFileInfo\040904B0\ProductName") to text.
-    std::map<std::string, std::string, std::less<>> m_aStrings;
+struct CVersionRecord {
+  //! Language and code page pairs, in record order.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> m_aTranslations;
+  //! Full path ("\StringFileInfo\040904B0\ProductName") to text.
+  std::map<std::string, std::string, std::less<>> m_aStrings;
 };
 
 //! Flags of FormatVersionText.
 enum VersionFlags : unsigned {
-    VersionFromFile = 0x80,     //!< FileVersion; without it ProductVersion
-    VersionShortPrefix = 0x40,  //!< prefix "v"; without it "Version"
-    VersionFirst = 0x20,
-    VersionSecond = 0x10,
-    VersionThird = 0x08,
-    VersionFourth = 0x04,
-    VersionSpecialBuild = 0x02, //!< append " (SpecialBuild)"
-    VersionPrivateBuild = 0x01, //!< append " (PrivateBuild)"
+  VersionFromFile = 0x80,     //!< FileVersion; without it ProductVersion
+  VersionShortPrefix = 0x40,  //!< prefix "v"; without it "Version"
+  VersionFirst = 0x20,
+  VersionSecond = 0x10,
+  VersionThird = 0x08,
+  VersionFourth = 0x04,
+  VersionSpecialBuild = 0x02,  //!< append " (SpecialBuild)"
+  VersionPrivateBuild = 0x01,  //!< append " (PrivateBuild)"
 };
 
 //! The record of this program, with ProductName, FileVersion, ProductVersion,
@@ -55,13 +54,14 @@ const CVersionRecord* VersionRecordOf(const std::optional<std::string>& file);
 //! record's first translation when none is given ("040904B0" when the record
 //! has no translation list); nothing when the record is missing or empty or
 //! has no such string.
-std::optional<std::string> QueryVersionString(const CVersionRecord* record, std::string_view name,
-                                              const std::optional<std::string>& languageKey = std::nullopt);
+std::optional<std::string> QueryVersionString(
+    const CVersionRecord* record, std::string_view name,
+    const std::optional<std::string>& languageKey = std::nullopt);
 
 //! The same for the record of a file (see VersionRecordOf).
-std::optional<std::string> QueryVersionString(std::string_view name,
-                                              const std::optional<std::string>& file = std::nullopt,
-                                              const std::optional<std::string>& languageKey = std::nullopt);
+std::optional<std::string> QueryVersionString(
+    std::string_view name, const std::optional<std::string>& file = std::nullopt,
+    const std::optional<std::string>& languageKey = std::nullopt);
 
 //! Builds the version text selected by `flags` from `record` into `label`
 //! ("Version 1.6" for 0xB0 and "1, 6, 0, 0"). Returns false and leaves

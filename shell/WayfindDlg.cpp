@@ -313,7 +313,7 @@ void CWayfindDlg::OnInitDialog() {
   OnTiedPortalPicked();
   AutoSizeColumns();
   m_bInitialized = true;
-  if (!m_szStartupMessage.empty()) ShowMessage(this, m_szStartupMessage);
+  if (!m_szStartupMessage.empty()) ShowMessageWithoutWaiting(this, m_szStartupMessage);
 }
 
 void CWayfindDlg::LoadLocationsFile() {
@@ -436,11 +436,15 @@ int CWayfindDlg::ColumnWidth(int column) const {
 void CWayfindDlg::SortResults(bool byDescription) { m_resultModel->SortRows(byDescription); }
 
 void CWayfindDlg::ShowRoute(long long element) {
-  const CRouteList& routes = m_search.m_aRoutes;
+  const CRouteOrder& routes = m_search.m_aRoutes;
   if (element < 0 || element >= static_cast<long long>(routes.size())) return;
   const auto e = static_cast<std::size_t>(element);
-  RouteDisplay display = wayfind::ShowRoute(CLocationView(m_catalogue, m_search.m_aTemp), routes.Stops(e),
-                                            routes.Distance(e), m_search.m_dfOrigDistance);
+  const CLocationView locations(m_catalogue, m_search.m_aTemp);
+  // A route naming an entry the catalogue does not hold is not shown.
+  for (const LocIdx stop : routes.Stops(e))
+    if (stop >= locations.size()) return;
+  RouteDisplay display =
+      wayfind::ShowRoute(locations, routes.Stops(e), routes.Distance(e), m_search.m_dfOrigDistance);
   m_szOrigDistance = display.m_szOrigDistance;
   m_szRouteDistance = display.m_szRouteDistance;
   m_szSavings = display.m_szSavings;
@@ -520,20 +524,26 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   return request;
 }
 
-void CWayfindDlg::OnNearby() {
-  const WaitCursor wait;
-  UpdateData(true);
-  ResetResults();
-  if (m_catalogue.m_nTotal == 0) return;
-  ShowFilter filter{m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
-                    m_bShowPortalExits != 0};
-  QueryOutcome outcome = Nearby(m_catalogue, SourceChoice(), filter);
+ShowFilter CWayfindDlg::Filter() const {
+  return {m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
+          m_bShowPortalExits != 0};
+}
+
+void CWayfindDlg::ShowOutcome(QueryOutcome outcome) {
   if (outcome.m_szMessage) {
     ShowMessage(this, *outcome.m_szMessage);
     return;
   }
   m_search.m_aTemp = std::move(outcome.m_aTemp);
   ShowQueryTable(std::move(outcome.m_table));
+}
+
+void CWayfindDlg::OnNearby() {
+  const WaitCursor wait;
+  UpdateData(true);
+  ResetResults();
+  if (m_catalogue.m_nTotal == 0) return;
+  ShowOutcome(Nearby(m_catalogue, SourceChoice(), Filter()));
 }
 
 void CWayfindDlg::OnWithin() {
@@ -541,30 +551,22 @@ void CWayfindDlg::OnWithin() {
   UpdateData(true);
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
-  ShowFilter filter{m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
-                    m_bShowPortalExits != 0};
-  QueryOutcome outcome = Within(m_catalogue, SourceChoice(), m_dfCutOff, filter);
-  if (outcome.m_szMessage) {
-    ShowMessage(this, *outcome.m_szMessage);
-    return;
-  }
-  m_search.m_aTemp = std::move(outcome.m_aTemp);
-  ShowQueryTable(std::move(outcome.m_table));
+  ShowOutcome(Within(m_catalogue, SourceChoice(), m_dfCutOff, Filter()));
 }
 
-void CWayfindDlg::RunListing(int kind) {
+void CWayfindDlg::RunListing(Listing kind) {
   const WaitCursor wait;
   UpdateData(true);
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
-  ShowQueryTable(ListLocations(m_catalogue, static_cast<Listing>(kind)));
+  ShowQueryTable(ListLocations(m_catalogue, kind));
 }
 
-void CWayfindDlg::OnListTowns() { RunListing(static_cast<int>(Listing::Towns)); }
-void CWayfindDlg::OnListOutposts() { RunListing(static_cast<int>(Listing::Outposts)); }
-void CWayfindDlg::OnListMeetingHalls() { RunListing(static_cast<int>(Listing::MeetingHalls)); }
-void CWayfindDlg::OnListLifestones() { RunListing(static_cast<int>(Listing::Lifestones)); }
-void CWayfindDlg::OnListPortals() { RunListing(static_cast<int>(Listing::Portals)); }
+void CWayfindDlg::OnListTowns() { RunListing(Listing::Towns); }
+void CWayfindDlg::OnListOutposts() { RunListing(Listing::Outposts); }
+void CWayfindDlg::OnListMeetingHalls() { RunListing(Listing::MeetingHalls); }
+void CWayfindDlg::OnListLifestones() { RunListing(Listing::Lifestones); }
+void CWayfindDlg::OnListPortals() { RunListing(Listing::Portals); }
 
 void CWayfindDlg::OnAbout() { ShowAboutBox(this); }
 

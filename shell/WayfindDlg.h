@@ -36,6 +36,7 @@
 #include "Catalogue.h"
 #include "Labels.h"
 #include "Place.h"
+#include "Queries.h"
 #include "ResultRows.h"
 #include "Search.h"
 #include "SearchJob.h"
@@ -123,6 +124,10 @@ class CWayfindDlg : public QDialog {
   //! SIGTERM or the end of the session: stops a running job, pulls the
   //! screen into the members and ends the window whatever holds it.
   void OnTerminate();
+  //! The last automation hold is gone: ends the window without a new pull
+  //! (the settings saved are those last pulled), after a running job has
+  //! stopped.
+  void OnAutomationReleased();
   //! With the link on, the rows on the clipboard in the map-viewer form.
   void ExportRowsIfLinked();
 
@@ -212,11 +217,15 @@ class CWayfindDlg : public QDialog {
 
   //! The end of every query command: the rows, the route selector at 1 of 1.
   void ShowQueryTable(CResultTable table);
-  void RunListing(int kind);
+  void RunListing(Listing kind);
+  ShowFilter Filter() const;
+  //! The end of Nearby and Within: their message, or their rows.
+  void ShowOutcome(QueryOutcome outcome);
   void ConnectSearchJob();
   void OnSearchJobEnded();
   //! A close asked for while a job runs stops the job and waits for its end.
-  enum class PendingClose { None, Close, Terminate };
+  // In rising precedence: a later, stronger request replaces a weaker one.
+  enum class PendingClose { None, Close, Release, Terminate };
   bool DeferCloseWhileSearching(PendingClose kind);
 
   bool m_bInitialized = false;

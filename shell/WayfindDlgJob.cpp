@@ -45,19 +45,25 @@ void CWayfindDlg::OnSearchJobEnded() {
 
   const PendingClose pending = std::exchange(m_pendingClose, PendingClose::None);
   if (pending == PendingClose::Close) CloseWindow();
+  if (pending == PendingClose::Release) OnAutomationReleased();
   if (pending == PendingClose::Terminate) OnTerminate();
 }
 
 bool CWayfindDlg::DeferCloseWhileSearching(PendingClose kind) {
   if (!m_searchJob.IsRunning()) return false;
   m_bCancelSearch = true;
-  if (kind == PendingClose::Terminate || m_pendingClose == PendingClose::None) m_pendingClose = kind;
+  if (kind > m_pendingClose) m_pendingClose = kind;
   return true;
 }
 
 void CWayfindDlg::OnTerminate() {
   if (DeferCloseWhileSearching(PendingClose::Terminate)) return;
   UpdateData(true);
+  done(QDialog::Accepted);
+}
+
+void CWayfindDlg::OnAutomationReleased() {
+  if (DeferCloseWhileSearching(PendingClose::Release)) return;
   done(QDialog::Accepted);
 }
 

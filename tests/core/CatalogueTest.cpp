@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AllocationLimit.h"
 #include "Catalogue.h"
 #include "Labels.h"
 #include "TestWorld.h"
@@ -89,6 +90,19 @@ TEST(Catalogue, TenMegabyteLine) {
   ASSERT_EQ(catalogue.m_nTotal, 2u);
   EXPECT_EQ(catalogue.m_aLocations[0].m_szDescription.size(), description.size());
   EXPECT_EQ(catalogue.m_aLocations[1].m_szName, "Next");
+}
+
+TEST(Catalogue, ARecordWithoutMemoryIsDropped) {
+  const std::string bytes = "h\nGate,Riverside,1.0N,1.0E\nBig,TownA,2.0N,2.0E,,,," +
+                            std::string(4 << 20, 'x') + "\nRiverside,TownA,3.0N,3.0E\n";
+  CCatalogue catalogue;
+  {
+    const test::ScopedAllocationLimit limit(1 << 20);
+    catalogue.LoadLocationsFromBytes(bytes);
+  }
+  EXPECT_EQ(AllFields(catalogue), (Records{"Gate|Riverside|1.0N|1.0E||||", "Riverside|TownA|3.0N|3.0E||||"}));
+  EXPECT_EQ(catalogue.m_aPortalIdx, (std::vector<LocIdx>{0}));
+  EXPECT_EQ(catalogue.m_aTownIdx, (std::vector<LocIdx>{1}));
 }
 
 class TempFile {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "Geometry.h"
 
@@ -59,6 +60,25 @@ TEST(Geometry, CoordDistance) {
   // Decimal 6 exactly, but not in doubles: the last bit counts.
   EXPECT_GT(CoordDistance("3.6N", "4.9E", "0.0N", "0.1E"), 6.0);
   EXPECT_EQ(CoordDistance("3.6N", "4.8E", "0.0N", "0.0E"), 6.0);
+}
+
+TEST(Geometry, DistanceRoundsEachProductSeparately) {
+  // Each square is rounded before the sum: a fused multiply-add would
+  // change the last bit of some distances, and with it exact ties and
+  // cutoffs.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> tenths(-2000, 2000);
+  int differing = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const MapPoint a{tenths(rng) / 10.0, tenths(rng) / 10.0}, b{tenths(rng) / 10.0, tenths(rng) / 10.0};
+    volatile double dlat = a.lat - b.lat, dlon = a.lon - b.lon;
+    volatile double lat2 = dlat * dlat, lon2 = dlon * dlon;
+    volatile double sum = lat2 + lon2;
+    const double expected = std::sqrt(sum);
+    ASSERT_EQ(PointDistance(a, b), expected) << a.lat << "," << a.lon << " " << b.lat << "," << b.lon;
+    if (std::fma(dlat, dlat, lon2) != sum) ++differing;
+  }
+  EXPECT_GT(differing, 0);  // the sample can tell the two apart
 }
 
 TEST(Geometry, DistanceAndHeadingFromTheExit) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <locale>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "CText.h"
 #include "Cli.h"
@@ -33,7 +37,21 @@ std::string NumberTexts() {
   out += world.catalogue.m_aLocations[1].m_szDescription + "|";
   std::ostringstream cliOut, cliErr;
   cli::RunCli({"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "list", "lifestones"}, cliOut, cliErr);
-  out += cliOut.str();
+  out += cliOut.str().substr(0, 600);
+  // Counts of a thousand and more, whatever locale the streams carry.
+  const std::string big =
+      (std::filesystem::temp_directory_path() / ("wayfind-locale-" + std::to_string(::getpid()) + ".csv")).string();
+  {
+    std::ofstream file(big, std::ios::binary);
+    file << "h\n";
+    for (int i = 0; i < 1200; ++i) file << "Lifestone,,1.5N,2.5E\n";
+  }
+  for (const char* format : {"json", "summary"}) {
+    std::ostringstream bigOut, bigErr;
+    cli::RunCli({"--locations", big, "--format", format, "list", "lifestones"}, bigOut, bigErr);
+    out += bigOut.str().substr(0, 40) + "|";
+  }
+  std::filesystem::remove(big);
   return out;
 }
 
@@ -65,6 +83,8 @@ class ScopedNumericLocale {
 TEST(Locale, GermanNumericLocaleGivesTheSameTexts) {
   const std::string inC = NumberTexts();
   ASSERT_NE(inC.find("12.500|-32.500|2.50|7.9E|0.0S|1234.6|"), std::string::npos) << inC;
+  ASSERT_NE(inC.find("{\"total\": 1200,"), std::string::npos) << inC;
+  ASSERT_NE(inC.find("1200 rows"), std::string::npos) << inC;
   const ScopedNumericLocale german("de_DE.UTF-8");
   if (!german.Ok()) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh adds it)";
   ASSERT_EQ(CFormat("%s", std::setlocale(LC_NUMERIC, nullptr)), "de_DE.UTF-8");

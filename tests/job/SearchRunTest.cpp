@@ -53,9 +53,10 @@ class WindowQueue {
 
 SearchResult OneRoute(double distance) {
   SearchResult result;
-  result.m_aRoutes.m_aDistance = {distance};
-  result.m_aRoutes.m_aStart = {0, 2};
-  result.m_aRoutes.m_aStops = {0, 1};
+  CRouteList routes;
+  const LocIdx stops[] = {0, 1};
+  routes.Add(distance, stops);
+  result.m_aRoutes = CRouteOrder(std::move(routes));
   return result;
 }
 
@@ -113,8 +114,8 @@ TEST(SearchRun, UpdatesNeverHoldTheWorkerAndTheLastOneArrivesBeforeTheEnd) {
   EXPECT_EQ(recorder.updates.back(), std::make_pair(100, std::string("100000 Routes Found")));
   EXPECT_FALSE(run.IsRunning());
   const SearchResult result = run.TakeResult();
-  ASSERT_EQ(result.m_aRoutes.m_aDistance.size(), 1u);
-  EXPECT_EQ(result.m_aRoutes.m_aDistance[0], 12.5);
+  ASSERT_EQ(result.m_aRoutes.size(), 1u);
+  EXPECT_EQ(result.m_aRoutes.Distance(0), 12.5);
 }
 
 // Stop pressed while a message of the job is open only sets the flag; once
@@ -189,14 +190,16 @@ TEST(SearchRun, OneJobAtATimeAndAFailingSearchStillEnds) {
                             const std::atomic<bool>&) { return OneRoute(1.0); }));
   release = true;
   window.RunUntil([&] { return recorder.ended > 0; });
-  EXPECT_TRUE(run.TakeResult().m_aRoutes.m_aDistance.empty());
+  EXPECT_TRUE(run.TakeResult().m_aRoutes.empty());
 
   // The next job starts afresh and hands over its own result.
   ASSERT_TRUE(run.Start(catalogue, {}, cancel,
                         [](const CCatalogue&, const SearchRequest&, ISearchHost&,
                            const std::atomic<bool>&) { return OneRoute(3.0); }));
   window.RunUntil([&] { return recorder.ended > 1; });
-  EXPECT_EQ(run.TakeResult().m_aRoutes.m_aDistance, std::vector<double>{3.0});
+  const SearchResult next = run.TakeResult();
+  ASSERT_EQ(next.m_aRoutes.size(), 1u);
+  EXPECT_EQ(next.m_aRoutes.Distance(0), 3.0);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -6,13 +9,28 @@
 #include <QToolBar>
 
 #include "Commands.h"
+#include "LocationCombo.h"
 #include "MapLink.h"
 #include "MapWindow.h"
 #include "MessageBox.h"
+#include "ResultModel.h"
 #include "WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
+
+namespace {
+
+// Two towns, a portal between them whose exit is the second town, a lifestone.
+constexpr const char* kWorld = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Ashby,TownA,0.0N,0.0E,,,,
+Brill,TownG,10.0N,10.0E,,,,
+Gate,Brill,1.0N,1.0W,,,,
+Lifestone,,5.0S,5.0W,,,,
+)";
+constexpr LocIdx kAshby = 0, kBrill = 1, kGate = 2, kLifestone = 3;
+
+}  // namespace
 
 class MapLinkTest : public QObject {
   Q_OBJECT
@@ -22,10 +40,22 @@ class MapLinkTest : public QObject {
   void cleanup();
   void mapButtonFollowsLinkToPlotmark();
   void buttonOpensTheMapBesideTheMainWindow();
+  void mapOpensBesideTheMainWindow();
   void openStateAndGeometryRoundTrip();
   void damagedValuesKeepTheDefaults();
+  void overlayFollowsTheResultList();
+  void ctrlClickSetsThePanels_data();
+  void ctrlClickSetsThePanels();
+  void noPickWhileTheMainWindowIsBusy();
 
  private:
+  QComboBox* Picker(bool source) const {
+    return m_dlg->findChild<QComboBox*>(source ? "combo1004" : "combo1005");
+  }
+  LocIdx Picked(bool source) const {
+    return static_cast<CLocationCombo*>(Picker(source))->SelectedIndex();
+  }
+  std::vector<std::string> m_aMessages;
   QTemporaryDir m_config;
   std::unique_ptr<CWayfindDlg> m_dlg;
   CMapLink* m_link = nullptr;
@@ -34,15 +64,19 @@ class MapLinkTest : public QObject {
 void MapLinkTest::initTestCase() {
   QVERIFY(m_config.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
-  // The window starts without a locations file here; its message about
-  // that is answered ahead of time.
-  SetMessageResponder([](const std::string&) {});
+  QFile world(m_config.filePath("Locations.csv"));
+  QVERIFY(world.open(QIODevice::WriteOnly));
+  world.write(kWorld);
+  SetMessageResponder([this](const std::string& text) { m_aMessages.push_back(text); });
 }
 
 void MapLinkTest::init() {
   QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").clear();
+  m_aMessages.clear();
   m_dlg = std::make_unique<CWayfindDlg>();
+  m_dlg->SetLocationsFile(m_config.filePath("Locations.csv").toStdString());
   m_dlg->OnInitDialog();
+  QCOMPARE(m_dlg->Catalogue().m_nTotal, std::size_t(4));
   m_dlg->resize(300, 200);
   m_dlg->move(0, 0);
   m_link = new CMapLink(*m_dlg, MapSettings{});
@@ -80,14 +114,6 @@ void MapLinkTest::buttonOpensTheMapBesideTheMainWindow() {
   QVERIFY(window->isVisible());
   QVERIFY(window->windowFlags() & Qt::Window);  // its own window, not modal
   QVERIFY(!window->isModal());
-  // Beside the main window where the screen has room for it, else on screen.
-  const QRect room = m_dlg->screen()->availableGeometry();
-  const QRect main = m_dlg->frameGeometry();
-  if (room.right() - main.right() > window->width() + 8) {
-    QVERIFY2(window->frameGeometry().left() > main.right(), "right of the main window");
-  } else {
-    QVERIFY2(room.contains(window->frameGeometry().topLeft()), "on the screen");
-  }
   // Closing the map's own window lifts the button; the button closes it too.
   window->close();
   QVERIFY(!m_link->Action()->isChecked());
@@ -95,6 +121,36 @@ void MapLinkTest::buttonOpensTheMapBesideTheMainWindow() {
   QVERIFY(window->isVisible());
   m_link->Action()->trigger();
   QVERIFY(!window->isVisible());
+}
+
+void MapLinkTest::mapOpensBesideTheMainWindow() {
+  // The test screen is 2400 by 1200 pixels (see CMakeLists.txt).
+  const QRect room = m_dlg->screen()->availableGeometry();
+  if (room.width() < 2400) QSKIP("needs the wide test screen");
+  CMapWindow* window = m_link->Window();
+  window->resize(720, 600);
+  // Right of the main window where there is room.
+  m_dlg->move(100, 50);
+  m_link->Action()->trigger();
+  QCOMPARE(window->frameGeometry().left(), m_dlg->frameGeometry().right() + 9);
+  QCOMPARE(window->frameGeometry().top(), m_dlg->frameGeometry().top());
+  QCOMPARE(window->width(), 720);
+  m_link->Action()->trigger();
+
+  // A new map beside a main window at the right edge goes to its left.
+  auto* second = new CMapLink(*m_dlg, MapSettings{});
+  second->Window()->resize(720, 600);
+  m_dlg->move(room.right() - m_dlg->frameGeometry().width() - 100, 50);
+  second->Action()->trigger();
+  QCOMPARE(second->Window()->frameGeometry().right(), m_dlg->frameGeometry().left() - 9);
+
+  // Little room on either side: the map is narrowed to what there is.
+  auto* third = new CMapLink(*m_dlg, MapSettings{});
+  third->Window()->resize(1800, 600);
+  m_dlg->move(400, 50);
+  third->Action()->trigger();
+  QCOMPARE(third->Window()->frameGeometry().left(), m_dlg->frameGeometry().right() + 9);
+  QCOMPARE(third->Window()->frameGeometry().right(), room.right());
 }
 
 void MapLinkTest::openStateAndGeometryRoundTrip() {
@@ -114,6 +170,7 @@ void MapLinkTest::openStateAndGeometryRoundTrip() {
 
   // The next run opens the map by itself, where it was.
   m_dlg = std::make_unique<CWayfindDlg>();
+  m_dlg->SetLocationsFile(m_config.filePath("Locations.csv").toStdString());
   m_dlg->OnInitDialog();
   m_dlg->show();
   auto* next = new CMapLink(*m_dlg, ReadMapSettings());
@@ -142,6 +199,67 @@ void MapLinkTest::damagedValuesKeepTheDefaults() {
                .value("m_bShowTowns")
                .toInt(),
            0);
+}
+
+void MapLinkTest::overlayFollowsTheResultList() {
+  CMapWindow* map = m_link->Window();
+  m_dlg->OnListTowns();
+  QTRY_COMPARE(map->Marks().size(), std::size_t(2));
+  QVERIFY(map->Overlay().m_aStops.empty());
+
+  // A search's route shows as the route, stop by stop.
+  SearchResult result;
+  const std::vector<LocIdx> stops = {kLifestone, kAshby, kGate, kBrill};
+  CRouteList routes;
+  routes.Add(30.0, stops);
+  result.m_aRoutes = CRouteOrder(std::move(routes));
+  m_dlg->OnSearchEnded(std::move(result));
+  QTRY_COMPARE(map->Overlay().m_aStops.size(), stops.size());
+  QVERIFY(map->Marks().empty());
+  for (std::size_t i = 0; i < stops.size(); ++i) QCOMPARE(map->Overlay().m_aStops[i].m_nEntry, stops[i]);
+  QCOMPARE(map->Overlay().WalkCount(), stops.size() - 1);
+
+  // Emptying the list empties the map.
+  m_dlg->ResetResults();
+  QTRY_VERIFY(map->Overlay().m_aStops.empty());
+  QVERIFY(map->Marks().empty());
+}
+
+void MapLinkTest::ctrlClickSetsThePanels_data() {
+  QTest::addColumn<bool>("source");
+  QTest::addColumn<int>("location");
+  QTest::newRow("source") << true << int(kBrill);
+  QTest::newRow("destination") << false << int(kLifestone);
+}
+
+void MapLinkTest::ctrlClickSetsThePanels() {
+  QFETCH(bool, source);
+  QFETCH(int, location);
+  auto* coordinates = m_dlg->findChild<QRadioButton*>(source ? "radio1001" : "radio1003");
+  QVERIFY(coordinates != nullptr);
+  coordinates->click();  // the panel starts in coordinates mode
+  m_link->Action()->trigger();
+  CMapWindow* map = m_link->Window();
+  QVERIFY(QTest::qWaitForWindowExposed(map));
+  const QPoint at = map->ScreenPos(OwnPoint(m_dlg->Catalogue().m_aLocations[location])).toPoint();
+  QTest::mouseClick(map, source ? Qt::LeftButton : Qt::RightButton, Qt::ControlModifier, at);
+  QCOMPARE(Picked(source), LocIdx(location));
+  QVERIFY(m_dlg->findChild<QRadioButton*>(source ? "radio1000" : "radio1002")->isChecked());
+  QVERIFY(Picker(source)->isEnabled());
+  QCOMPARE(Picked(!source), source ? Picked(false) : Picked(true));  // the other panel untouched
+}
+
+void MapLinkTest::noPickWhileTheMainWindowIsBusy() {
+  const LocIdx before = Picked(true);
+  const LocIdx other = before == kGate ? kAshby : kGate;
+  m_dlg->setEnabled(false);
+  m_link->Pick(true, other);
+  QCOMPARE(Picked(true), before);
+  m_dlg->setEnabled(true);
+  m_link->Pick(true, 99);  // no such location
+  QCOMPARE(Picked(true), before);
+  m_link->Pick(true, other);
+  QCOMPARE(Picked(true), other);
 }
 
 QTEST_MAIN(MapLinkTest)

@@ -166,7 +166,11 @@ TEST(SpatialGrid, FindsExactlyThePointsInsideAnAreaAndTheNearest) {
     for (std::uint32_t i = 0; i < points.size(); ++i)
       if (area.Contains(points[i])) expected.insert(i);
     std::set<std::uint32_t> found;
-    grid.ForEachIn(area, [&](std::uint32_t i) { EXPECT_TRUE(found.insert(i).second); });
+    grid.ForEachIn(area, [&](std::uint32_t i, MapPoint at) {
+      EXPECT_TRUE(found.insert(i).second);
+      EXPECT_EQ(at.lat, points[i].lat);
+      EXPECT_EQ(at.lon, points[i].lon);
+    });
     EXPECT_EQ(found, expected);
     EXPECT_GE(grid.CountNear(area), expected.size());
 
@@ -204,7 +208,7 @@ TEST(SpatialGrid, DegenerateSets) {
   MapBounds area;
   area.Extend({-1, -1});
   area.Extend({1, 2.5e6});
-  lineGrid.ForEachIn(area, [&](std::uint32_t) { ++inside; });
+  lineGrid.ForEachIn(area, [&](std::uint32_t, MapPoint) { ++inside; });
   EXPECT_EQ(inside, 3u);
 }
 

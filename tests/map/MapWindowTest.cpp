@@ -2,6 +2,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <cmath>
 
 #include "Catalogue.h"
 #include "Labels.h"
@@ -40,6 +42,8 @@ class MapWindowTest : public QObject {
   void wheelZoomsAroundTheCursorAndDragPans();
   void toolTipDescribesTheLocation();
   void paintsRouteOverTheMap();
+  void paintsWorldsOfBadCoordinates_data();
+  void paintsWorldsOfBadCoordinates();
 
  private:
   CCatalogue m_catalogue;
@@ -138,7 +142,8 @@ void MapWindowTest::ctrlClickPicksSourceAndDestination() {
 
 void MapWindowTest::wheelZoomsAroundTheCursorAndDragPans() {
   const MapPoint tenbyPoint = OwnPoint(m_catalogue.m_aLocations[kTenby]);
-  const QPoint cursor = m_window->ScreenPos(tenbyPoint).toPoint();
+  const QPointF atFit = m_window->ScreenPos(tenbyPoint);
+  const QPoint cursor = atFit.toPoint();
   const double fit = m_window->View().Scale();
   QWheelEvent wheel(QPointF(cursor), QPointF(m_window->mapToGlobal(cursor)), QPoint(),
                     QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -156,8 +161,10 @@ void MapWindowTest::wheelZoomsAroundTheCursorAndDragPans() {
   const QPointF dragged = m_window->ScreenPos(tenbyPoint);
   QCOMPARE(dragged - after, QPointF(40, -30));
 
-  m_window->FitToWorld();
+  // A double click shows the whole world again.
+  QTest::mouseDClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, to);
   QCOMPARE(m_window->View().Scale(), fit);
+  QCOMPARE(m_window->ScreenPos(tenbyPoint), atFit);
 }
 
 void MapWindowTest::toolTipDescribesTheLocation() {
@@ -190,6 +197,41 @@ void MapWindowTest::paintsRouteOverTheMap() {
   // The background stays the background away from everything.
   const QColor corner = image.pixelColor(image.width() - 3, image.height() / 2 + 7);
   QVERIFY2(corner.red() > 200 && corner.green() > 200, qPrintable(corner.name()));
+}
+
+void MapWindowTest::paintsWorldsOfBadCoordinates_data() {
+  QTest::addColumn<QByteArray>("rows");
+  QTest::newRow("no locations") << QByteArray("");
+  QTest::newRow("one location") << QByteArray("A,TownA,1.0N,1.0E,,,,\n");
+  QTest::newRow("no numbers") << QByteArray("A,TownA,nanN,infE,,,,\nB,Dungeon,-infN,nanW,,,,\n");
+  QTest::newRow("huge and tiny")
+      << QByteArray("A,TownA,1e300N,1e300W,,,,\nB,TownS,1e300S,1e300E,,,,\nC,Ford,0.0N,0.0E,1e-300N,5e-324E,,\n");
+  QTest::newRow("all on one spot") << QByteArray("A,TownA,3.0N,3.0E,,,,\nB,TownG,3.0N,3.0E,,,,\n");
+}
+
+void MapWindowTest::paintsWorldsOfBadCoordinates() {
+  QFETCH(QByteArray, rows);
+  CCatalogue odd;
+  odd.LoadLocationsFromBytes("Name,Type,Lat,Lon\n" + rows.toStdString());
+  PrepareCatalogue(odd);
+  m_window->SetCatalogue(odd);
+  std::vector<LocIdx> stops;
+  for (LocIdx i = 0; i < odd.m_nTotal; ++i) stops.push_back(i);
+  m_window->ShowRoute(CLocationView(odd), stops);
+  QImage image(m_window->size(), QImage::Format_ARGB32_Premultiplied);
+  // At fit, zoomed in as far as it goes and out as far as it goes.
+  for (const int notches : {0, 200, -400}) {
+    QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    if (notches != 0) QApplication::sendEvent(m_window.get(), &wheel);
+    QPainter painter(&image);
+    m_window->Paint(painter);
+    painter.end();
+    QVERIFY(std::isfinite(m_window->View().Scale()) && m_window->View().Scale() > 0);
+    (void)m_window->ToolTipAt(QPointF(100, 100));
+    (void)m_window->LocationAt(QPointF(100, 100));
+  }
+  m_window->SetCatalogue(m_catalogue);  // the fixture outlives this test's world
 }
 
 QTEST_MAIN(MapWindowTest)

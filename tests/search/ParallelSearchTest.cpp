@@ -40,7 +40,7 @@ class StoppingHost : public RecordingHost {
   std::atomic<bool>& m_cancel;
 };
 
-void ExpectWellFormed(const CRouteList& routes, double cutoff) {
+void ExpectWellFormed(const CRouteOrder& routes, double cutoff) {
   for (std::size_t e = 0; e < routes.size(); ++e) {
     const auto stops = routes.Stops(e);
     ASSERT_GE(stops.size(), 2u);
@@ -85,7 +85,7 @@ TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
   ExpectWellFormed(limited.m_aRoutes, kCutoff);
   // Apart from the direct route, always kept, the kept routes are the
   // first ones of the full result in display order.
-  auto detours = [](const CRouteList& routes) {
+  auto detours = [](const CRouteOrder& routes) {
     std::vector<std::pair<std::uint64_t, std::vector<LocIdx>>> all;
     for (std::size_t n = 1; n <= routes.size(); ++n) {
       const auto stops = routes.Stops(routes.size() - n);
@@ -109,8 +109,7 @@ TEST(ParallelLarge, SplitSearchGivesTheSameRoutesAsOneThread) {
   all.m_options.m_nSplitAfterNodes = 0;
   const SearchResult many = FindRoutes(SampleWorld().m_catalogue, all, allHost, cancel);
   ASSERT_GT(one.m_aRoutes.size(), 1'000'000u);
-  EXPECT_EQ(one.m_aRoutes.m_aStart, many.m_aRoutes.m_aStart);
-  EXPECT_TRUE(one.m_aRoutes.m_aStops == many.m_aRoutes.m_aStops);
+  EXPECT_TRUE(StopsOf(one.m_aRoutes) == StopsOf(many.m_aRoutes));
   EXPECT_TRUE(DistanceBitsOf(one.m_aRoutes) == DistanceBitsOf(many.m_aRoutes));
   EXPECT_EQ(oneHost.m_szCount, allHost.m_szCount);
 }

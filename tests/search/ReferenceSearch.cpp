@@ -116,7 +116,9 @@ class Searcher {
       while (at < ordered.size() && !(ordered[at].m_dfDistance <= r.m_dfDistance)) ++at;
       ordered.insert(ordered.begin() + static_cast<std::ptrdiff_t>(at), r);
     }
-    for (const CRoute& r : ordered) result.m_aRoutes.Add(r.m_dfDistance, r.m_aLocIdx);
+    CRouteList routes;
+    for (const CRoute& r : ordered) routes.Add(r.m_dfDistance, r.m_aLocIdx);
+    result.m_aRoutes = CRouteOrder(std::move(routes));
     result.m_bCancelled = m_bCancelSearch.load();
     Finish(result);
     return result;

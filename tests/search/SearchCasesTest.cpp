@@ -47,7 +47,7 @@ SearchRequest Between(LocIdx from, LocIdx to, double cutoff, bool quick = false)
 }
 
 // Routes in display order: route 1 first.
-std::vector<std::vector<LocIdx>> Display(const CRouteList& routes) {
+std::vector<std::vector<LocIdx>> Display(const CRouteOrder& routes) {
   std::vector<std::vector<LocIdx>> all = StopsOf(routes);
   return {all.rbegin(), all.rend()};
 }

@@ -42,7 +42,7 @@ inline void LoadWorld(TestWorld& world, std::string_view csv) {
 
 inline std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
-inline std::vector<std::vector<LocIdx>> StopsOf(const CRouteList& routes) {
+inline std::vector<std::vector<LocIdx>> StopsOf(const CRouteOrder& routes) {
   std::vector<std::vector<LocIdx>> all;
   for (std::size_t r = 0; r < routes.size(); ++r) {
     const auto stops = routes.Stops(r);
@@ -51,7 +51,7 @@ inline std::vector<std::vector<LocIdx>> StopsOf(const CRouteList& routes) {
   return all;
 }
 
-inline std::vector<std::uint64_t> DistanceBitsOf(const CRouteList& routes) {
+inline std::vector<std::uint64_t> DistanceBitsOf(const CRouteOrder& routes) {
   std::vector<std::uint64_t> all;
   for (std::size_t r = 0; r < routes.size(); ++r) all.push_back(Bits(routes.Distance(r)));
   return all;

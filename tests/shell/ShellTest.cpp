@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -28,6 +30,8 @@
 #include "LocationCombo.h"
 #include "MessageBox.h"
 #include "ResultModel.h"
+#include "Queries.h"
+#include "Search.h"
 #include "Settings.h"
 #include "SpinButton.h"
 #include "WayfindDlg.h"
@@ -130,10 +134,11 @@ QStringList Cells(const CResultModel* model, int column) {
 //! Birch), element 1 the shorter (Alder, Birch).
 SearchResult TwoRoutes() {
   SearchResult result;
-  CRouteList& routes = result.m_aRoutes;
+  CRouteList routes;
   routes.m_aStops = {kAlder, kCaveGate, kBirch, kAlder, kBirch};
   routes.m_aStart = {0, 3, 5};
   routes.m_aDistance = {50.0, 10.0};
+  result.m_aRoutes = CRouteOrder(std::move(routes));
   result.m_dfOrigDistance = 10.0;
   return result;
 }
@@ -288,6 +293,37 @@ class ShellTest : public QObject {
     }
     QCOMPARE(Find<QLineEdit>(dlg.get(), "edit1040")->accessibleName(), QString("Cutoff Dist"));
     QCOMPARE(Find<QCheckBox>(dlg.get(), "check1044")->accessibleName(), QString("Use Towns"));
+  }
+
+  void layoutHasNothingCoveredOrCutOff() {
+    const Started dlg;
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());  // fixed size
+    const QWidget* bar = Find<QToolBar>(dlg.get(), "toolbar59392");
+    for (const QGroupBox* group : dlg->findChildren<QGroupBox*>()) {
+      const QRect inWindow(group->mapTo(dlg.get(), QPoint(0, 0)), group->size());
+      QVERIFY2(inWindow.top() >= bar->geometry().bottom(), qPrintable(group->title()));
+      QVERIFY2(dlg->rect().contains(inWindow), qPrintable(group->title()));
+    }
+    // Parts of composite controls (a combo's box, the list's viewport, the
+    // spin's arrows, the toolbar's buttons) are laid out by their control.
+    const auto insideComposite = [&](const QWidget* w) {
+      for (const QWidget* p = w->parentWidget(); p != nullptr && p != dlg.get(); p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || p->inherits("QAbstractScrollArea") || p == bar ||
+            qobject_cast<const CSpinButton*>(p))
+          return true;
+      return false;
+    };
+    for (const QWidget* w : dlg->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w == bar || insideComposite(w)) continue;
+      if (!(qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+            qobject_cast<const QAbstractButton*>(w)))
+        continue;
+      const QString name = w->objectName().isEmpty() ? w->property("text").toString() : w->objectName();
+      QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(name));
+      QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(name));
+    }
   }
 
   void tabOrderFollowsTheGroups() {
@@ -696,15 +732,23 @@ class ShellTest : public QObject {
     StoredSettings old;
     old.m_bUseTowns = 1;
     QVERIFY(WriteSettings(old));
-    const QString folder = QFileInfo(SettingsFile()).path();
-    if (geteuid() != 0) {
+    // No QSettings object may be made after the failed save: the store's
+    // in-process cache would write the failed values on its way out.
+    const QString path = SettingsFile();
+    const auto fileBytes = [path] {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    const QString folder = QFileInfo(path).path();
+    if (geteuid() != 0) {  // permissions do not stop the superuser
       QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
       StoredSettings changed;
       changed.m_dfCutOff = 12;
       const bool written = WriteSettings(changed);
       QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
       QVERIFY(!written);
-      QCOMPARE(ReadSettings(), old);
+      QCOMPARE(fileBytes(), before);
     }
     // Where the folder cannot even be made, the save fails too (also as root).
     QVERIFY(QDir(folder).removeRecursively());
@@ -851,6 +895,62 @@ class ShellTest : public QObject {
     Type(*dlg, "edit1038", "2");
     QVERIFY(Cells(dlg->ResultModel(), kColLocation).size() > 2);
     QVERIFY(Text(dlg.get(), "edit1033").toDouble() >= 10.0);
+  }
+
+  void spinsWriteDigitsAndStopAtTheirEnds() {
+    StoredSettings settings;
+    settings.m_dfCutOff = 999;
+    const Started dlg(kWorld, settings);
+    auto* spin = Find<CSpinButton>(dlg.get(), "spin1041");
+    spin->Step(1);
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("1000"));
+    spin->Step(1);
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("1000"));
+    Find<QLineEdit>(dlg.get(), "edit1040")->setText("");
+    spin->Step(-1);  // an empty field steps from the last position
+    QCOMPARE(Text(dlg.get(), "edit1040"), QString("999"));
+  }
+
+  void findRoutesReportsWhatStopsIt_data() {
+    QTest::addColumn<bool>("typedDestination");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("same location") << false << QString(kSameLocationMessage) << "1" << 1;
+    QTest::newRow("destination without directions") << true << QString(kDestDirectionsMessage) << "0" << 0;
+  }
+  void findRoutesReportsWhatStopsIt() {
+    QFETCH(bool, typedDestination);
+    QFETCH(QString, message);
+    QFETCH(QString, count);
+    QFETCH(int, rows);
+    const MessageLog log;
+    const Started dlg;
+    if (typedDestination) Find<QRadioButton>(dlg.get(), "radio1003")->click();
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(log.m_aTexts, QStringList({message}));
+    QCOMPARE(Text(dlg.get(), "edit1037"), count);
+    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), rows);
+    if (rows == 1) {
+      QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"0.0"}));
+      for (const char* edit : {"edit1032", "edit1033", "edit1034"}) QCOMPARE(Text(dlg.get(), edit), QString("0.0"));
+    }
+  }
+
+  void aRouteThroughAnUnknownEntryIsNotShown() {
+    const Started dlg;
+    SearchResult result;
+    CRouteList routes;
+    routes.m_aStops = {kAlder, 99};
+    routes.m_aStart = {0, 2};
+    routes.m_aDistance = {1.0};
+    result.m_aRoutes = CRouteOrder(std::move(routes));
+    dlg->OnSearchEnded(std::move(result));
+    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+    QCOMPARE(Text(dlg.get(), "edit1033"), QString());
   }
 
   void aSearchThatEndsWithoutRoutesEmptiesTheList() {

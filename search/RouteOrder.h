@@ -1,0 +1,122 @@
+#pragma once
+//! Found routes in result order, over the blocks they were stored in.
+//!
+//! Element 0 is the longest route; route number n of m (1 is the shortest)
+//! is element m - n. Distances sort numerically with NaN as the longest;
+//! among equal distances the route found later comes first, so counted by
+//! route number the one found first gets the smaller number.
+//!
+//! Ordering moves no route: it sorts one key per route and keeps, per
+//! element, where its route lies, adding a few bytes per route. A large
+//! set is sorted on a thread of its own: route 1, the shortest, is known at
+//! once from one pass over the keys, so the end of a large search (and a
+//! Stop) shows it without waiting; asking for any other route waits for
+//! the sort.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "CLocation.h"
+
+namespace wayfind {
+
+//! Routes stored compactly: one flat array of stop indexes, routes in the
+//! order they were added.
+class CRouteList {
+ public:
+  std::size_t size() const { return m_aDistance.size(); }
+  bool empty() const { return m_aDistance.empty(); }
+  double Distance(std::size_t route) const { return m_aDistance[route]; }
+  std::span<const LocIdx> Stops(std::size_t route) const {
+    return std::span<const LocIdx>(m_aStops).subspan(m_aStart[route], m_aStart[route + 1] - m_aStart[route]);
+  }
+  void Add(double distance, std::span<const LocIdx> stops);
+  void Clear();
+
+  std::vector<double> m_aDistance;
+  std::vector<std::uint64_t> m_aStart{0};  //!< size()+1 offsets into m_aStops
+  std::vector<LocIdx> m_aStops;
+};
+
+class CRouteOrder {
+ public:
+  CRouteOrder() = default;
+  //! Routes already in result order (element 0 the longest).
+  explicit CRouteOrder(CRouteList ordered);
+  //! Routes in found order, block after block, put into result order.
+  //! Large sets are sorted on up to `threads` threads.
+  static CRouteOrder Sort(std::vector<CRouteList> found, unsigned threads);
+
+  std::size_t size() const { return m_pState ? m_pState->m_nSize : 0; }
+  bool empty() const { return size() == 0; }
+  double Distance(std::size_t element) const {
+    const auto [block, route] = Where(element);
+    return m_pState->m_aBlocks[block].Distance(route);
+  }
+  std::span<const LocIdx> Stops(std::size_t element) const {
+    const auto [block, route] = Where(element);
+    return m_pState->m_aBlocks[block].Stops(route);
+  }
+  //! Element of route number `number` (1-based), or SIZE_MAX outside 1..size().
+  std::size_t ElementOf(long long number) const;
+
+ private:
+  static constexpr int kRouteBits = 40;
+
+  // Leaves the elements it allocates uninitialised: they are all written
+  // before they are read, and zeroing millions of them would be wasted.
+  template <class T>
+  struct NoInit : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = NoInit<U>;
+    };
+    NoInit() = default;
+    template <class U>
+    NoInit(const NoInit<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Packed = std::vector<std::uint64_t, NoInit<std::uint64_t>>;
+
+  struct Place {
+    std::size_t block;
+    std::size_t route;
+  };
+  static Place Unpack(std::uint64_t v) {
+    return {static_cast<std::size_t>(v >> kRouteBits),
+            static_cast<std::size_t>(v & ((std::uint64_t{1} << kRouteBits) - 1))};
+  }
+  Place Where(std::size_t element) const;
+  static std::uint64_t Pack(std::size_t block, std::size_t route) {
+    return (static_cast<std::uint64_t>(block) << kRouteBits) | route;
+  }
+  static void SortKeys(Packed& keys, Packed& values, unsigned threads);
+
+  struct State {
+    std::vector<CRouteList> m_aBlocks;
+    std::size_t m_nSize = 0;
+    std::uint64_t m_nShortest = 0;  //!< (block, route) of route 1
+    //! (block, route) per rank, ascending (distance, found order); written
+    //! by the sorting thread until it is joined.
+    Packed m_aOrder;
+    std::thread m_sorter;
+    std::once_flag m_joined;
+    void WaitSorted();
+    ~State();
+  };
+  std::shared_ptr<State> m_pState;
+};
+
+}  // namespace wayfind

@@ -1,0 +1,98 @@
+// Result order of found routes: descending distance, NaN as the longest,
+// the later-found first among equal distances; route 1 (the shortest, the
+// earliest found among equals) at hand while the sort still runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "RouteOrder.h"
+
+namespace wayfind {
+namespace {
+
+struct Found {
+  double m_dfDistance;
+  LocIdx m_nTag;  //!< the route's one stop: its place in found order
+};
+
+// `count` routes in blocks of random sizes; few distinct distances, so
+// there are many exact ties, and now and then a NaN.
+std::vector<Found> MakeFound(std::size_t count, std::uint64_t seed, std::vector<CRouteList>& blocks) {
+  std::mt19937_64 rng(seed);
+  std::vector<Found> found;
+  blocks.clear();
+  while (found.size() < count) {
+    CRouteList& block = blocks.emplace_back();
+    const std::size_t size = std::min<std::size_t>(count - found.size(), 1 + rng() % 70000);
+    for (std::size_t i = 0; i < size; ++i) {
+      const double d = rng() % 997 == 0 ? std::nan("") : static_cast<double>(rng() % 500) / 8.0;
+      const LocIdx tag = static_cast<LocIdx>(found.size());
+      block.Add(d, std::span<const LocIdx>(&tag, 1));
+      found.push_back({d, tag});
+    }
+  }
+  return found;
+}
+
+// The order by its definition: stable ascending (NaN last), read backwards.
+std::vector<LocIdx> Expected(std::vector<Found> found) {
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (std::isnan(a.m_dfDistance) || std::isnan(b.m_dfDistance)) {
+      return !std::isnan(a.m_dfDistance) && std::isnan(b.m_dfDistance);
+    }
+    return a.m_dfDistance < b.m_dfDistance;
+  });
+  std::vector<LocIdx> tags;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) tags.push_back(it->m_nTag);
+  return tags;
+}
+
+class RouteOrderSizes : public ::testing::TestWithParam<std::tuple<std::size_t, unsigned>> {};
+
+TEST_P(RouteOrderSizes, MatchesTheDefinitionWithTiesAndNaN) {
+  const auto [count, threads] = GetParam();
+  std::vector<CRouteList> blocks;
+  const std::vector<Found> found = MakeFound(count, count * 31 + threads, blocks);
+  const std::vector<LocIdx> expected = Expected(found);
+  const CRouteOrder order = CRouteOrder::Sort(std::move(blocks), threads);
+  ASSERT_EQ(order.size(), count);
+  // Route 1 first, as the window asks for it before anything else.
+  EXPECT_EQ(order.Stops(count - 1)[0], expected[count - 1]);
+  std::vector<LocIdx> got;
+  for (std::size_t e = 0; e < count; ++e) got.push_back(order.Stops(e)[0]);
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(order.ElementOf(1), count - 1);
+  EXPECT_EQ(order.ElementOf(0), SIZE_MAX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RouteOrderSizes,
+                         ::testing::Values(std::make_tuple(std::size_t{1}, 1u),
+                                           std::make_tuple(std::size_t{3000}, 1u),
+                                           std::make_tuple(std::size_t{200000}, 1u),
+                                           std::make_tuple(std::size_t{300000}, 7u)));
+
+TEST(RouteOrder, AnOrderedListKeepsItsOrder) {
+  CRouteList list;
+  const LocIdx a[] = {0, 1, 2}, b[] = {0, 2};
+  list.Add(20.0, a);
+  list.Add(10.0, b);
+  const CRouteOrder order{std::move(list)};
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order.Distance(order.ElementOf(1)), 10.0);
+  EXPECT_EQ(order.Stops(0).size(), 3u);
+}
+
+// A result dropped while its sort still runs waits for it: nothing is left
+// writing into freed memory (ThreadSanitizer and ASan watch this).
+TEST(RouteOrder, DroppedWhileSorting) {
+  std::vector<CRouteList> blocks;
+  MakeFound(250000, 5, blocks);
+  { const CRouteOrder order = CRouteOrder::Sort(std::move(blocks), 4); }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace wayfind
