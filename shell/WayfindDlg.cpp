@@ -488,27 +488,25 @@ void CWayfindDlg::ShowQueryTable(CResultTable table) {
 // ---------------------------------------------------------------------------
 // Commands
 
-PlaceChoice CWayfindDlg::SourceChoice() const {
-  if (const LocIdx picked = m_src.m_pPicker->SelectedIndex(); picked != kNoLocation)
+namespace {
+
+//! A panel's choice: its picked entry, or the typed numbers and directions.
+PlaceChoice ChoiceOf(const PanelControls& panel, const std::string& lat, const std::string& lon) {
+  if (const LocIdx picked = panel.m_pPicker->SelectedIndex(); picked != kNoLocation)
     return PlaceChoice::Picked(picked);
   PlaceChoice choice;
-  choice.m_szLat = m_szSrcLat;
-  choice.m_szLon = m_szSrcLon;
-  choice.m_nLatDir = Direction(m_src.m_pLatDir);
-  choice.m_nLonDir = Direction(m_src.m_pLonDir);
+  choice.m_szLat = lat;
+  choice.m_szLon = lon;
+  choice.m_nLatDir = Direction(panel.m_pLatDir);
+  choice.m_nLonDir = Direction(panel.m_pLonDir);
   return choice;
 }
 
-PlaceChoice CWayfindDlg::DestChoice() const {
-  if (const LocIdx picked = m_dst.m_pPicker->SelectedIndex(); picked != kNoLocation)
-    return PlaceChoice::Picked(picked);
-  PlaceChoice choice;
-  choice.m_szLat = m_szDstLat;
-  choice.m_szLon = m_szDstLon;
-  choice.m_nLatDir = Direction(m_dst.m_pLatDir);
-  choice.m_nLonDir = Direction(m_dst.m_pLonDir);
-  return choice;
-}
+}  // namespace
+
+PlaceChoice CWayfindDlg::SourceChoice() const { return ChoiceOf(m_src, m_szSrcLat, m_szSrcLon); }
+
+PlaceChoice CWayfindDlg::DestChoice() const { return ChoiceOf(m_dst, m_szDstLat, m_szDstLon); }
 
 SearchRequest CWayfindDlg::MakeSearchRequest() const {
   SearchRequest request;

@@ -14,16 +14,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// From Source Town (#0) to Dest Town (#1), direct 10: through Gate One 3+1,
-// Gate Four 3+1 (found after Gate One), Gate Two 4+4, Gate Five 6+4.
-constexpr const char* kGates = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
-Source Town,TownA,0.0N,0.0E,,,,
-Dest Town,TownG,0.0N,10.0E,,,,
-Gate One,Far1,0.0N,3.0E,0.0N,9.0E,,
-Gate Two,Far2,4.0N,0.0E,4.0N,10.0E,,
-Gate Four,Far3,3.0S,0.0E,1.0S,10.0E,,
-Gate Five,Far4,0.0N,6.0W,4.0N,10.0E,,
-)";
 
 struct Outcome {
   SearchResult m_result;

@@ -40,6 +40,17 @@ inline void LoadWorld(TestWorld& world, std::string_view csv) {
   world.m_pickers = PrepareCatalogue(world.m_catalogue);
 }
 
+// From Source Town (#0) to Dest Town (#1), direct 10: through Gate One 3+1,
+// Gate Four 3+1 (found after Gate One), Gate Two 4+4, Gate Five 6+4.
+inline constexpr const char* kGates = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Source Town,TownA,0.0N,0.0E,,,,
+Dest Town,TownG,0.0N,10.0E,,,,
+Gate One,Far1,0.0N,3.0E,0.0N,9.0E,,
+Gate Two,Far2,4.0N,0.0E,4.0N,10.0E,,
+Gate Four,Far3,3.0S,0.0E,1.0S,10.0E,,
+Gate Five,Far4,0.0N,6.0W,4.0N,10.0E,,
+)";
+
 inline std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 inline std::vector<std::vector<LocIdx>> StopsOf(const CRouteOrder& routes) {
