@@ -46,8 +46,12 @@ void ExpectWellFormed(const CRouteOrder& routes, double cutoff) {
     ASSERT_GE(stops.size(), 2u);
     EXPECT_EQ(stops.front(), 0u);
     EXPECT_EQ(stops.back(), 1u);
-    if (stops.size() > 2) EXPECT_LE(routes.Distance(e), cutoff);
-    if (e > 0) EXPECT_GE(routes.Distance(e - 1), routes.Distance(e));
+    if (stops.size() > 2) {
+      EXPECT_LE(routes.Distance(e), cutoff);
+    }
+    if (e > 0) {
+      EXPECT_GE(routes.Distance(e - 1), routes.Distance(e));
+    }
   }
 }
 
