@@ -72,17 +72,18 @@ void TieRecall(const CommandLine& line, const World& world, const std::string& o
 void WriteJson(std::ostream& out, const World& world, const SearchResult& result, long long number,
                const RouteDisplay& display, const Messages& messages) {
   const CRouteOrder& routes = result.m_aRoutes;
-  out << "{\"total\": " << world.m_catalogue.m_nTotal << ", \"messages\": " << JsonMessages(messages.All())
+  // Numbers through std::to_string: the stream's locale may group digits.
+  out << "{\"total\": " << std::to_string(world.m_catalogue.m_nTotal) << ", \"messages\": " << JsonMessages(messages.All())
       << ", \"routes\": [";
   // Display order: route 1 (the last element) first.
   for (std::size_t n = 1; n <= routes.size(); ++n) {
     const std::size_t element = routes.size() - n;
     out << (n == 1 ? "" : ", ") << "{\"distance\": " << JsonNumber(routes.Distance(element)) << ", \"stops\": [";
     const auto stops = routes.Stops(element);
-    for (std::size_t i = 0; i < stops.size(); ++i) out << (i == 0 ? "" : ", ") << stops[i];
+    for (std::size_t i = 0; i < stops.size(); ++i) out << (i == 0 ? "" : ", ") << std::to_string(stops[i]);
     out << "]}";
   }
-  out << "], \"direct\": " << JsonNumber(result.m_dfOrigDistance) << ", \"shown\": {\"number\": " << number
+  out << "], \"direct\": " << JsonNumber(result.m_dfOrigDistance) << ", \"shown\": {\"number\": " << std::to_string(number)
       << ", \"orig\": " << JsonString(display.m_szOrigDistance)
       << ", \"route\": " << JsonString(display.m_szRouteDistance)
       << ", \"savings\": " << JsonString(display.m_szSavings) << "}, \"rows\": " << JsonRows(display.m_table.m_aRows)
@@ -128,7 +129,7 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
       if (routes.empty()) {
         out << "0 routes\n";
       } else {
-        out << routes.size() << " routes, shortest " << CFormat("%.1f", routes.Distance(routes.size() - 1)) << '\n';
+        out << std::to_string(routes.size()) << " routes, shortest " << CFormat("%.1f", routes.Distance(routes.size() - 1)) << '\n';
       }
       break;
     case Format::Json: WriteJson(out, world, result, number, display, messages); break;
