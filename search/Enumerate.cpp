@@ -219,12 +219,20 @@ struct alignas(64) WorkerSlot {
 void CollectCandidates(const WaypointGraph& g, Pos from, double dist, const std::uint64_t* blocked,
                        std::uint64_t* out) {
   const std::size_t words = g.Words();
-  const Pos* order = g.Order(from);
   const double* key = g.OrderKey(from);
   const double limit = g.PruneLimit();
   const Pos n = g.Size();
-  for (Pos r = 0; r < n; ++r) {
-    if (dist + key[r] > limit) break;
+  // The row is sorted by key, so the candidates within reach are a
+  // prefix of it; few are, so a scan finds its end sooner than a binary search.
+  Pos count = 0;
+  while (count < n && !(dist + key[count] > limit)) ++count;
+  if (g.HasReach()) {
+    const std::uint64_t* reach = g.Reach(from, count);
+    for (std::size_t w = 0; w < words; ++w) out[w] = reach[w] & ~blocked[w];
+    return;
+  }
+  const Pos* order = g.Order(from);
+  for (Pos r = 0; r < count; ++r) {
     const Pos x = order[r];
     out[x / 64] |= std::uint64_t{1} << (x % 64);
   }
