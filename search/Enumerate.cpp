@@ -22,7 +22,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t kTickMask = 1023;
 
 // Nodes one thread searches before a search counts as large enough to split.
-constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 20;
+// They are searched again by the split search, so the bound is low: some
+// milliseconds of one thread, against a thread start far below one.
+constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 18;
 
 // Subtrees per thread aimed at when splitting, so that uneven subtrees
 // still keep every core busy to the end; and the deepest split level.
