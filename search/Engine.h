@@ -32,10 +32,13 @@ class WaypointGraph {
   //! `forEnumeration` also builds what only the enumeration needs (the
   //! leg matrix, the revisit sets, the shortest remainders and the
   //! candidate rows); without it legs are computed when asked for.
+  //! `tableBytes` bounds the tables: the optional row prefixes (`Reach`)
+  //! are built only when they fit in it beside the others.
   WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx, LocIdx source,
-                LocIdx destination, double cutoff, bool forEnumeration);
+                LocIdx destination, double cutoff, bool forEnumeration, double tableBytes);
 
-  //! Bytes the enumeration's tables take for `waypoints` waypoints.
+  //! Bytes the enumeration's tables take for `waypoints` waypoints, the
+  //! optional row prefixes left out.
   static double EnumerationBytes(std::size_t waypoints);
 
   Pos Size() const { return m_nSize; }
@@ -65,6 +68,13 @@ class WaypointGraph {
     SortRow(from);
     return &m_aOrderKey[std::size_t(from) * m_nSize];
   }
+  //! Whether `Reach` is there: its table is kept only while it is small.
+  bool HasReach() const { return !m_aReach.empty(); }
+  //! Bits of the first `count` candidates of `from`'s sorted row (only
+  //! with `HasReach`; `OrderKey(from)` sorts the row first).
+  const std::uint64_t* Reach(Pos from, std::size_t count) const {
+    return &m_aReach[(std::size_t(from) * (m_nSize + 1) + count) * m_nWords];
+  }
   //! Share of the search tree below one path of `length` stops: 1/(N(N-1)...(N-length+2)).
   double Share(std::size_t length) const { return m_aShare[length]; }
 
@@ -72,7 +82,10 @@ class WaypointGraph {
   void BuildRevisitSets(const CLocationView& locations);
   void BuildBounds();
   void SortRow(Pos from) const {
+    // The flag spares the hot path the cost of a call_once.
+    if (m_aRowReady[from].load(std::memory_order_acquire)) return;
     std::call_once(m_aRowSorted[from], [this, from] { SortRowOnce(from); });
+    m_aRowReady[from].store(true, std::memory_order_release);
   }
   void SortRowOnce(Pos from) const;
 
@@ -89,8 +102,10 @@ class WaypointGraph {
   std::vector<std::uint64_t> m_aBarredBy;
   std::vector<double> m_aBound;
   mutable std::unique_ptr<std::once_flag[]> m_aRowSorted;
+  mutable std::unique_ptr<std::atomic<bool>[]> m_aRowReady;
   mutable std::vector<Pos> m_aOrder;
   mutable std::vector<double> m_aOrderKey;
+  mutable std::vector<std::uint64_t> m_aReach;
   std::vector<double> m_aShare;
 };
 

@@ -22,7 +22,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t kTickMask = 1023;
 
 // Nodes one thread searches before a search counts as large enough to split.
-constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 20;
+// They are searched again by the split search, so the bound is low: some
+// milliseconds of one thread, against a thread start far below one.
+constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 18;
 
 // Subtrees per thread aimed at when splitting, so that uneven subtrees
 // still keep every core busy to the end; and the deepest split level.
@@ -219,12 +221,20 @@ struct alignas(64) WorkerSlot {
 void CollectCandidates(const WaypointGraph& g, Pos from, double dist, const std::uint64_t* blocked,
                        std::uint64_t* out) {
   const std::size_t words = g.Words();
-  const Pos* order = g.Order(from);
   const double* key = g.OrderKey(from);
   const double limit = g.PruneLimit();
   const Pos n = g.Size();
-  for (Pos r = 0; r < n; ++r) {
-    if (dist + key[r] > limit) break;
+  // The row is sorted by key, so the candidates within reach are a
+  // prefix of it; few are, so a scan finds its end sooner than a binary search.
+  Pos count = 0;
+  while (count < n && !(dist + key[count] > limit)) ++count;
+  if (g.HasReach()) {
+    const std::uint64_t* reach = g.Reach(from, count);
+    for (std::size_t w = 0; w < words; ++w) out[w] = reach[w] & ~blocked[w];
+    return;
+  }
+  const Pos* order = g.Order(from);
+  for (Pos r = 0; r < count; ++r) {
     const Pos x = order[r];
     out[x / 64] |= std::uint64_t{1} << (x % 64);
   }

@@ -148,11 +148,12 @@ class RouteSearch {
     }
     std::optional<engine::WaypointGraph> built;
     try {
-      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, enumerate);
+      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, enumerate,
+                    static_cast<double>(budget));
     } catch (const std::bad_alloc&) {
       enumerate = false;
       m_result.m_bMemoryLimited = true;
-      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, false);
+      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, false, 0.0);
     }
     const engine::WaypointGraph& graph = *built;
     std::uint64_t through = 0;

@@ -47,7 +47,7 @@ struct SearchOptions {
   //! Worker threads for large searches; 0 means every core.
   unsigned m_nThreads = 0;
   //! Search-tree nodes one thread visits before a search counts as large
-  //! and is split over the threads; 0 means the default (about a million).
+  //! and is split over the threads; 0 means the default (about a quarter of a million).
   std::uint64_t m_nSplitAfterNodes = 0;
 };
 
