@@ -192,6 +192,15 @@ QAction* CWayfindDlg::Action(int commandId) const {
 // ---------------------------------------------------------------------------
 // Field exchange
 
+// A field whose text does not parse: the standard message, the focus on
+// the field, and the exchange stops.
+bool CWayfindDlg::RejectField(QLineEdit* edit, const char* message) {
+  ShowMessage(this, message);
+  edit->setFocus();
+  edit->selectAll();
+  return false;
+}
+
 bool CWayfindDlg::UpdateData(bool saveAndValidate) {
   using K = Binding::Kind;
   for (const Binding& b : m_aBindings) {
@@ -219,20 +228,10 @@ bool CWayfindDlg::UpdateData(bool saveAndValidate) {
         if (edit->text() != Shown(*b.m_pText)) *b.m_pText = edit->text().toStdString();
         break;
       case K::Integer:
-        if (!ParseInteger(edit->text().toStdString(), *b.m_pInt)) {
-          ShowMessage(this, kIntegerMessage);
-          edit->setFocus();
-          edit->selectAll();
-          return false;
-        }
+        if (!ParseInteger(edit->text().toStdString(), *b.m_pInt)) return RejectField(edit, kIntegerMessage);
         break;
       case K::Real:
-        if (!CStrtodWhole(edit->text().toStdString(), *b.m_pReal)) {
-          ShowMessage(this, kNumberMessage);
-          edit->setFocus();
-          edit->selectAll();
-          return false;
-        }
+        if (!CStrtodWhole(edit->text().toStdString(), *b.m_pReal)) return RejectField(edit, kNumberMessage);
         break;
       case K::Check: *b.m_pInt = static_cast<QCheckBox*>(b.m_pControl)->isChecked() ? 1 : 0; break;
       case K::Radio:

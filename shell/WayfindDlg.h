@@ -199,6 +199,7 @@ class CWayfindDlg : public QDialog {
   void CreateControls();
   void CreateToolBar();
   void CreateBindings();
+  bool RejectField(QLineEdit* edit, const char* message);
   void ConnectControls();
   void CloseWindow();
   void LoadLocationsFile();
