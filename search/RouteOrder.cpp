@@ -26,15 +26,19 @@ namespace {
 // Sort key of a distance: unsigned order equals numeric order, NaN last.
 std::uint64_t DistanceKey(double d) {
   if (std::isnan(d)) return UINT64_MAX;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+  // Both zeros are the same distance.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d);
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-constexpr int kDigitBits = 8;
-constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-constexpr std::uint64_t kDigitMask = kBuckets - 1;
-// Below this many routes one thread sorts faster than several.
+// Bits of the first bucket pass: its write streams stay within a core's cache.
+constexpr int kTopBits = 11;
+// Ranges up to this size are finished by insertion.
+constexpr std::size_t kInsertionMax = 24;
+// Below this many routes one thread sorts faster than several, and the
+// sort is done before the result is handed over.
 constexpr std::size_t kParallelFrom = std::size_t{1} << 17;
+constexpr std::size_t kBackgroundFrom = std::size_t{1} << 16;
 
 // Runs `work(part)` for parts 0..parts-1, on threads when there are several.
 template <class Work>
@@ -48,6 +52,12 @@ void ForParts(unsigned parts, Work&& work) {
   for (unsigned p = 0; p < parts; ++p) workers.emplace_back([&work, p] { work(p); });
 }
 
+// The shift that maps keys min..max to at most 2^bits buckets.
+int ShiftFor(std::uint64_t min, std::uint64_t max, int bits) {
+  const int width = static_cast<int>(std::bit_width(max - min));
+  return width > bits ? width - bits : 0;
+}
+
 }  // namespace
 
 CRouteOrder::CRouteOrder(CRouteList ordered) : m_pState(std::make_shared<State>()) {
@@ -55,7 +65,7 @@ CRouteOrder::CRouteOrder(CRouteList ordered) : m_pState(std::make_shared<State>(
   m_pState->m_aBlocks.push_back(std::move(ordered));
   m_pState->m_nSize = n;
   m_pState->m_aOrder.resize(n);
-  for (std::size_t p = 0; p < n; ++p) m_pState->m_aOrder[p] = Pack(0, n - 1 - p);
+  for (std::size_t p = 0; p < n; ++p) m_pState->m_aOrder[p] = Ranked{0, Pack(0, n - 1 - p)};
   if (n != 0) m_pState->m_nShortest = Pack(0, n - 1);
 }
 
@@ -73,7 +83,7 @@ CRouteOrder::Place CRouteOrder::Where(std::size_t element) const {
   if (element + 1 == state.m_nSize) return Unpack(state.m_nShortest);
   state.WaitSorted();
   // The order is kept ascending: element 0 (the longest) is the last.
-  return Unpack(state.m_aOrder[state.m_nSize - 1 - element]);
+  return Unpack(state.m_aOrder[state.m_nSize - 1 - element].place);
 }
 
 std::size_t CRouteOrder::ElementOf(long long number) const {
@@ -81,101 +91,151 @@ std::size_t CRouteOrder::ElementOf(long long number) const {
   return size() - static_cast<std::size_t>(number);
 }
 
-// A least-significant-digit radix sort of the keys, carrying the values:
-// stable, so equal keys keep their found order. Each pass is split over
-// the threads by position; per-thread bucket counts keep it stable. Digits
-// that every key shares are skipped.
-void CRouteOrder::SortKeys(Packed& keys, Packed& values, unsigned threads) {
-  const std::size_t n = keys.size();
-  const unsigned parts = n < kParallelFrom ? 1u : std::max(1u, threads);
-  Packed keysTo(n), valuesTo(n);
-  std::vector<std::size_t> count(static_cast<std::size_t>(parts) * kBuckets);
-  auto bound = [n, parts](unsigned p) { return n * p / parts; };
-  for (int shift = 0; shift < 64; shift += kDigitBits) {
-    std::fill(count.begin(), count.end(), 0);
-    ForParts(parts, [&](unsigned p) {
-      std::size_t* mine = count.data() + static_cast<std::size_t>(p) * kBuckets;
-      const std::uint64_t* key = keys.data();
-      const std::size_t lo = bound(p), hi = bound(p + 1);
-      for (std::size_t i = lo; i < hi; ++i) ++mine[(key[i] >> shift) & kDigitMask];
-    });
-    // Write positions: by digit, then by part, in position order.
-    std::size_t sum = 0;
-    bool allInOne = false;
-    for (std::size_t d = 0; d < kBuckets; ++d) {
-      std::size_t inDigit = 0;
-      for (unsigned p = 0; p < parts; ++p) {
-        std::size_t& c = count[static_cast<std::size_t>(p) * kBuckets + d];
-        const std::size_t here = c;
-        c = sum;
-        sum += here;
-        inDigit += here;
-      }
-      if (inDigit == n) allInOne = true;
+// Smallest and largest key of a set of routes, and its route 1.
+struct CRouteOrder::KeyRange {
+  std::uint64_t m_nMin = UINT64_MAX;
+  std::uint64_t m_nMax = 0;
+  std::uint64_t m_nShortestKey = UINT64_MAX;
+  std::uint64_t m_nShortest = UINT64_MAX;  //!< its place
+
+  void Add(std::uint64_t key, std::uint64_t place) {
+    m_nMin = std::min(m_nMin, key);
+    m_nMax = std::max(m_nMax, key);
+    // Places grow in found order, so they break ties too.
+    if (std::make_pair(key, place) < std::make_pair(m_nShortestKey, m_nShortest)) {
+      m_nShortestKey = key;
+      m_nShortest = place;
     }
-    if (allInOne) continue;
-    ForParts(parts, [&](unsigned p) {
-      std::size_t* at = count.data() + static_cast<std::size_t>(p) * kBuckets;
-      const std::uint64_t* key = keys.data();
-      const std::uint64_t* value = values.data();
-      std::uint64_t* keyTo = keysTo.data();
-      std::uint64_t* valueTo = valuesTo.data();
-      const std::size_t lo = bound(p), hi = bound(p + 1);
-      for (std::size_t i = lo; i < hi; ++i) {
-        const std::size_t to = at[(key[i] >> shift) & kDigitMask]++;
-        keyTo[to] = key[i];
-        valueTo[to] = value[i];
-      }
-    });
-    keys.swap(keysTo);
-    values.swap(valuesTo);
   }
+  void Add(const KeyRange& other) {
+    m_nMin = std::min(m_nMin, other.m_nMin);
+    m_nMax = std::max(m_nMax, other.m_nMax);
+    if (other.m_nShortest != UINT64_MAX) Add(other.m_nShortestKey, other.m_nShortest);
+  }
+};
+
+// Calls `visit(key, place)` for the routes lo..hi-1 in found order.
+template <class Visit>
+void CRouteOrder::ForRoutes(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
+                            std::size_t lo, std::size_t hi, Visit&& visit) {
+  std::size_t b = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), lo) - first.begin()) - 1;
+  for (std::size_t i = lo; i < hi; ++b) {
+    const double* distance = blocks[b].m_aDistance.data();
+    const std::size_t end = std::min(hi, first[b + 1]);
+    for (std::size_t r = i - first[b]; i < end; ++i, ++r) visit(DistanceKey(distance[r]), Pack(b, r));
+  }
+}
+
+// Sorts `a` by key; elements with equal keys are in place order on entry
+// and stay so. A most-significant-digit radix sort over the range the keys
+// span: each pass is stable, a range of one key is done, short ranges
+// are finished by insertion. `spare` is room for one copy of the range.
+void CRouteOrder::SortRanked(Ranked* a, std::size_t m, std::vector<Ranked>& spare) {
+  if (m <= kInsertionMax) {
+    for (std::size_t i = 1; i < m; ++i) {
+      const Ranked v = a[i];
+      std::size_t j = i;
+      for (; j > 0 && a[j - 1].key > v.key; --j) a[j] = a[j - 1];
+      a[j] = v;
+    }
+    return;
+  }
+  std::uint64_t min = UINT64_MAX, max = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    min = std::min(min, a[i].key);
+    max = std::max(max, a[i].key);
+  }
+  if (min == max) return;
+  const int bits = std::clamp(static_cast<int>(std::bit_width(m)) - 2, 4, kTopBits);
+  const int shift = ShiftFor(min, max, bits);
+  const std::size_t buckets = static_cast<std::size_t>((max - min) >> shift) + 1;
+  std::size_t start[(std::size_t{1} << kTopBits) + 1];
+  std::fill(start, start + buckets + 1, 0);
+  for (std::size_t i = 0; i < m; ++i) ++start[((a[i].key - min) >> shift) + 1];
+  for (std::size_t d = 1; d <= buckets; ++d) start[d] += start[d - 1];
+  if (spare.size() < m) spare.resize(m);
+  std::size_t at[std::size_t{1} << kTopBits];
+  std::copy(start, start + buckets, at);
+  for (std::size_t i = 0; i < m; ++i) spare[at[(a[i].key - min) >> shift]++] = a[i];
+  std::copy(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(m), a);
+  for (std::size_t d = 0; d < buckets; ++d) SortRanked(a + start[d], start[d + 1] - start[d], spare);
+}
+
+// Puts every route into `order`, ascending (key, place): one stable bucket
+// pass over the routes by the top bits of the key range, split over the
+// threads by position with per-thread counts, then each bucket sorted on
+// its own, the buckets shared out among the threads.
+void CRouteOrder::SortAll(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
+                          const KeyRange& range, RankedArray& order, unsigned threads) {
+  const std::size_t n = first.back();
+  order.resize(n);
+  if (n == 0) return;
+  const unsigned parts = n < kParallelFrom ? 1u : std::max(1u, threads);
+  const int shift = ShiftFor(range.m_nMin, range.m_nMax, kTopBits);
+  const std::size_t buckets = static_cast<std::size_t>((range.m_nMax - range.m_nMin) >> shift) + 1;
+  const std::uint64_t min = range.m_nMin;
+  std::vector<std::size_t> count(static_cast<std::size_t>(parts) * buckets, 0);
+  auto bound = [n, parts](unsigned p) { return n * p / parts; };
+  ForParts(parts, [&](unsigned p) {
+    std::size_t* mine = count.data() + static_cast<std::size_t>(p) * buckets;
+    ForRoutes(blocks, first, bound(p), bound(p + 1), [&](std::uint64_t key, std::uint64_t) { ++mine[(key - min) >> shift]; });
+  });
+  // Write positions: by bucket, then by part, in position order.
+  std::vector<std::size_t> start(buckets + 1, 0);
+  std::size_t sum = 0;
+  for (std::size_t d = 0; d < buckets; ++d) {
+    start[d] = sum;
+    for (unsigned p = 0; p < parts; ++p) {
+      std::size_t& c = count[static_cast<std::size_t>(p) * buckets + d];
+      const std::size_t here = c;
+      c = sum;
+      sum += here;
+    }
+  }
+  start[buckets] = n;
+  ForParts(parts, [&](unsigned p) {
+    std::size_t* at = count.data() + static_cast<std::size_t>(p) * buckets;
+    Ranked* out = order.data();
+    ForRoutes(blocks, first, bound(p), bound(p + 1),
+              [&](std::uint64_t key, std::uint64_t place) { out[at[(key - min) >> shift]++] = Ranked{key, place}; });
+  });
+  std::atomic<std::size_t> next{0};
+  ForParts(parts, [&](unsigned) {
+    std::vector<Ranked> spare;
+    for (std::size_t d; (d = next.fetch_add(1, std::memory_order_relaxed)) < buckets;) {
+      SortRanked(order.data() + start[d], start[d + 1] - start[d], spare);
+    }
+  });
 }
 
 CRouteOrder CRouteOrder::Sort(std::vector<CRouteList> found, unsigned threads) {
   CRouteOrder order;
   order.m_pState = std::make_shared<State>();
   State& state = *order.m_pState;
-  std::vector<std::size_t> first(found.size() + 1, 0);
-  for (std::size_t b = 0; b < found.size(); ++b) first[b + 1] = first[b] + found[b].size();
-  const std::size_t n = first.back();
+  auto first = std::make_shared<std::vector<std::size_t>>(found.size() + 1, 0);
+  for (std::size_t b = 0; b < found.size(); ++b) (*first)[b + 1] = (*first)[b] + found[b].size();
+  const std::size_t n = first->back();
   state.m_nSize = n;
-  auto keys = std::make_shared<Packed>(n);
-  state.m_aOrder.resize(n);
-  // Keys in found order, and per part the smallest (key, found order):
-  // the smallest of those is route 1.
+  // One pass over the keys, split by position: their range, and route 1.
   const unsigned parts = n < kParallelFrom ? 1u : std::max(1u, threads);
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> least(parts, {UINT64_MAX, UINT64_MAX});
+  std::vector<KeyRange> ranges(parts);
   ForParts(parts, [&](unsigned p) {
-    std::pair<std::uint64_t, std::uint64_t> mine{UINT64_MAX, UINT64_MAX};
-    for (std::size_t b = p; b < found.size(); b += parts) {
-      const CRouteList& block = found[b];
-      for (std::size_t r = 0; r < block.size(); ++r) {
-        const std::uint64_t key = DistanceKey(block.m_aDistance[r]);
-        const std::uint64_t where = Pack(b, r);
-        (*keys)[first[b] + r] = key;
-        state.m_aOrder[first[b] + r] = where;
-        // Packed places grow in found order, so they break ties too.
-        mine = std::min(mine, std::make_pair(key, where));
-      }
-    }
-    least[p] = mine;
+    KeyRange& mine = ranges[p];
+    ForRoutes(found, *first, n * p / parts, n * (p + 1) / parts,
+              [&mine](std::uint64_t key, std::uint64_t place) { mine.Add(key, place); });
   });
-  state.m_nShortest = std::min_element(least.begin(), least.end())->second;
+  KeyRange range;
+  for (const KeyRange& r : ranges) range.Add(r);
+  state.m_nShortest = range.m_nShortest;
   state.m_aBlocks = std::move(found);
-  if (n < 2) return order;
-  if (n < 4096) {
-    std::vector<std::size_t> rank(n);
-    std::iota(rank.begin(), rank.end(), std::size_t{0});
-    std::stable_sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) { return (*keys)[a] < (*keys)[b]; });
-    Packed sorted(n);
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = state.m_aOrder[rank[i]];
-    state.m_aOrder.swap(sorted);
+  if (n < kBackgroundFrom) {
+    SortAll(state.m_aBlocks, *first, range, state.m_aOrder, 1);
     return order;
   }
   // The sort runs on its own; only the state it writes is shared, and
   // every reader of the order joins it first.
-  state.m_sorter = std::thread([&state, keys, threads] { SortKeys(*keys, state.m_aOrder, threads); });
+  state.m_sorter = std::thread(
+      [&state, first, range, threads] { SortAll(state.m_aBlocks, *first, range, state.m_aOrder, threads); });
   return order;
 }
 

@@ -7,7 +7,7 @@
 //! route number the one found first gets the smaller number.
 //!
 //! Ordering moves no route: it sorts one key per route and keeps, per
-//! element, where its route lies, adding a few bytes per route. A large
+//! element, where its route lies, adding two words per route. A large
 //! set is sorted on a thread of its own: route 1, the shortest, is known at
 //! once from one pass over the keys, so the end of a large search (and a
 //! Stop) shows it without waiting; asking for any other route waits for
@@ -88,7 +88,12 @@ class CRouteOrder {
       ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
   };
-  using Packed = std::vector<std::uint64_t, NoInit<std::uint64_t>>;
+  //! A route's sort key and its (block, route) place.
+  struct Ranked {
+    std::uint64_t key;
+    std::uint64_t place;
+  };
+  using RankedArray = std::vector<Ranked, NoInit<Ranked>>;
 
   struct Place {
     std::size_t block;
@@ -102,15 +107,21 @@ class CRouteOrder {
   static std::uint64_t Pack(std::size_t block, std::size_t route) {
     return (static_cast<std::uint64_t>(block) << kRouteBits) | route;
   }
-  static void SortKeys(Packed& keys, Packed& values, unsigned threads);
+  struct KeyRange;
+  template <class Visit>
+  static void ForRoutes(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
+                        std::size_t lo, std::size_t hi, Visit&& visit);
+  static void SortRanked(Ranked* a, std::size_t m, std::vector<Ranked>& spare);
+  static void SortAll(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
+                      const KeyRange& range, RankedArray& order, unsigned threads);
 
   struct State {
     std::vector<CRouteList> m_aBlocks;
     std::size_t m_nSize = 0;
     std::uint64_t m_nShortest = 0;  //!< (block, route) of route 1
-    //! (block, route) per rank, ascending (distance, found order); written
-    //! by the sorting thread until it is joined.
-    Packed m_aOrder;
+    //! Per rank, ascending (distance, found order); written by the
+    //! sorting thread until it is joined.
+    RankedArray m_aOrder;
     std::thread m_sorter;
     std::once_flag m_joined;
     void WaitSorted();

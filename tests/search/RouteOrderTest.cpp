@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -18,9 +19,30 @@ struct Found {
   LocIdx m_nTag;  //!< the route's one stop: its place in found order
 };
 
-// `count` routes in blocks of random sizes; few distinct distances, so
-// there are many exact ties, and now and then a NaN.
-std::vector<Found> MakeFound(std::size_t count, std::uint64_t seed, std::vector<CRouteList>& blocks) {
+enum class Spread {
+  Ties,     //!< few distinct distances, so many exact ties, now and then a NaN
+  Extreme,  //!< an infinite and a huge distance beside neighbouring doubles and both zeros
+};
+
+double MakeDistance(std::mt19937_64& rng, Spread spread) {
+  if (spread == Spread::Ties) return rng() % 997 == 0 ? std::nan("") : static_cast<double>(rng() % 500) / 8.0;
+  switch (rng() % 1000) {
+    case 0: return std::numeric_limits<double>::infinity();
+    case 1: return 1e300;
+    case 2: return -0.0;
+    case 3: return 0.0;
+    default: {
+      // Doubles a few units of the last place apart, and a wider band.
+      double d = 75.0;
+      for (std::uint64_t steps = rng() % 40; steps > 0; --steps) d = std::nextafter(d, 100.0);
+      return rng() % 2 == 0 ? d : 40.0 + static_cast<double>(rng() % 100000) / 1000.0;
+    }
+  }
+}
+
+// `count` routes in blocks of random sizes.
+std::vector<Found> MakeFound(std::size_t count, std::uint64_t seed, std::vector<CRouteList>& blocks,
+                             Spread spread = Spread::Ties) {
   std::mt19937_64 rng(seed);
   std::vector<Found> found;
   blocks.clear();
@@ -28,7 +50,7 @@ std::vector<Found> MakeFound(std::size_t count, std::uint64_t seed, std::vector<
     CRouteList& block = blocks.emplace_back();
     const std::size_t size = std::min<std::size_t>(count - found.size(), 1 + rng() % 70000);
     for (std::size_t i = 0; i < size; ++i) {
-      const double d = rng() % 997 == 0 ? std::nan("") : static_cast<double>(rng() % 500) / 8.0;
+      const double d = MakeDistance(rng, spread);
       const LocIdx tag = static_cast<LocIdx>(found.size());
       block.Add(d, std::span<const LocIdx>(&tag, 1));
       found.push_back({d, tag});
@@ -50,12 +72,12 @@ std::vector<LocIdx> Expected(std::vector<Found> found) {
   return tags;
 }
 
-class RouteOrderSizes : public ::testing::TestWithParam<std::tuple<std::size_t, unsigned>> {};
+class RouteOrderSizes : public ::testing::TestWithParam<std::tuple<std::size_t, unsigned, Spread>> {};
 
-TEST_P(RouteOrderSizes, MatchesTheDefinitionWithTiesAndNaN) {
-  const auto [count, threads] = GetParam();
+TEST_P(RouteOrderSizes, MatchesTheDefinition) {
+  const auto [count, threads, spread] = GetParam();
   std::vector<CRouteList> blocks;
-  const std::vector<Found> found = MakeFound(count, count * 31 + threads, blocks);
+  const std::vector<Found> found = MakeFound(count, count * 31 + threads, blocks, spread);
   const std::vector<LocIdx> expected = Expected(found);
   const CRouteOrder order = CRouteOrder::Sort(std::move(blocks), threads);
   ASSERT_EQ(order.size(), count);
@@ -69,10 +91,12 @@ TEST_P(RouteOrderSizes, MatchesTheDefinitionWithTiesAndNaN) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RouteOrderSizes,
-                         ::testing::Values(std::make_tuple(std::size_t{1}, 1u),
-                                           std::make_tuple(std::size_t{3000}, 1u),
-                                           std::make_tuple(std::size_t{200000}, 1u),
-                                           std::make_tuple(std::size_t{300000}, 7u)));
+                         ::testing::Values(std::make_tuple(std::size_t{1}, 1u, Spread::Ties),
+                                           std::make_tuple(std::size_t{3000}, 1u, Spread::Ties),
+                                           std::make_tuple(std::size_t{200000}, 1u, Spread::Ties),
+                                           std::make_tuple(std::size_t{300000}, 7u, Spread::Ties),
+                                           std::make_tuple(std::size_t{5000}, 1u, Spread::Extreme),
+                                           std::make_tuple(std::size_t{300000}, 7u, Spread::Extreme)));
 
 TEST(RouteOrder, AnOrderedListKeepsItsOrder) {
   CRouteList list;
