@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <string>
 #include <thread>
@@ -175,6 +176,38 @@ void BM_StopLatencyOneThread(benchmark::State& state) { StopLatency(state, 1); }
 void BM_StopLatencyAllCores(benchmark::State& state) { StopLatency(state, 0); }
 BENCHMARK(BM_StopLatencyOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StopLatencyAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The result order alone: 18 million routes of one stop each, their
+// distances spread as a dense search's are (many more long ones than
+// short ones, every double distinct), sorted on one thread and on all.
+void ResultOrder(benchmark::State& state, unsigned threads) {
+  static const std::vector<CRouteList> blocks = [] {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<CRouteList> made(30);
+    for (std::size_t r = 0; r < 18'000'000; ++r) {
+      const LocIdx stop = static_cast<LocIdx>(r);
+      made[r / 600'000].Add(std::max(30.0, 100.0 * std::pow(unit(rng), 1.0 / 8)), std::span<const LocIdx>(&stop, 1));
+    }
+    return made;
+  }();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<CRouteList> copy = blocks;
+    state.ResumeTiming();
+    CRouteOrder order = CRouteOrder::Sort(std::move(copy), threads);
+    // Any route but the shortest waits for the sort.
+    benchmark::DoNotOptimize(order.Distance(0));
+    state.PauseTiming();
+    { const CRouteOrder dropped = std::move(order); }
+    state.ResumeTiming();
+  }
+}
+
+void BM_ResultOrderOneThread(benchmark::State& state) { ResultOrder(state, 1); }
+void BM_ResultOrderAllCores(benchmark::State& state) { ResultOrder(state, std::thread::hardware_concurrency()); }
+BENCHMARK(BM_ResultOrderOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResultOrderAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 

@@ -31,69 +31,71 @@ constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 18;
 constexpr std::size_t kTasksPerThread = 96;
 constexpr std::size_t kMaxSplitRounds = 8;
 
-// Accounted bytes of one stored route of `stops` stops: its distance,
-// offset and stops, room for the growth of the first block, and the four
-// words per route that putting the routes into result order needs (sort
-// key, place, and their spare copies).
-constexpr std::size_t RouteCost(std::size_t stops) { return (16 + 4 * stops) * 3 / 2 + 32; }
+// Accounted bytes of one stored route taking `words` words: its distance
+// and words, room for the growth of the first block, and the four words
+// per route that putting the routes into result order may need (its sort
+// key and place, and a spare copy of them while a bucket is sorted).
+constexpr std::size_t RouteCost(std::size_t words) { return (8 + 4 * words) * 3 / 2 + 32; }
+static_assert(RouteCost(5) - RouteCost(4) == RouteCost(1) - RouteCost(0), "the cost grows by the same for every word");
 
-// Stops in one block of a route store: filled blocks are never moved,
+// Words in one block of a route store: filled blocks are never moved,
 // so a growing store copies nothing.
-constexpr std::size_t kBlockStops = std::size_t{1} << 22;
+constexpr std::size_t kBlockWords = std::size_t{1} << 22;
+// Routes a full block holds at most: a route takes at least two words.
+constexpr std::size_t kBlockRoutes = kBlockWords / 2;
 
 // Routes found for one piece of the search tree, in found order, in
-// blocks of at most kBlockStops stops.
+// blocks of at most kBlockWords words.
 struct RouteStore {
   std::vector<CRouteList> m_aBlocks;
 
   bool Empty() const { return m_aBlocks.empty() || m_aBlocks.front().empty(); }
 };
 
-void AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count) {
-  if (store.m_aBlocks.empty() || store.m_aBlocks.back().m_aStops.size() + count > kBlockStops) {
+// Stores a route whose first `shared` stops are those of the last route
+// stored; returns the words it took.
+std::size_t AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count, std::size_t shared) {
+  const std::size_t most = CRouteList::MaxWords(count);
+  if (store.m_aBlocks.empty() || store.m_aBlocks.back().m_aWords.size() + most > kBlockWords ||
+      store.m_aBlocks.back().size() >= kBlockRoutes) {
     const bool first = store.m_aBlocks.empty();
     CRouteList& block = store.m_aBlocks.emplace_back();
     if (!first) {
       // A store that filled one block is large: give the next its full size at once.
-      block.m_aStops.reserve(kBlockStops);
-      block.m_aDistance.reserve(kBlockStops / 3 + 1);
-      block.m_aStart.reserve(kBlockStops / 3 + 2);
-      AdviseLargePages(block.m_aStops.data(), kBlockStops * sizeof(LocIdx));
-      AdviseLargePages(block.m_aDistance.data(), block.m_aDistance.capacity() * sizeof(double));
-      AdviseLargePages(block.m_aStart.data(), block.m_aStart.capacity() * sizeof(std::uint64_t));
+      block.m_aWords.reserve(kBlockWords);
+      block.m_aDistance.reserve(kBlockRoutes);
+      block.m_aCheckpoint.reserve(kBlockRoutes / CRouteList::kCheckpointEvery + 1);
+      AdviseLargePages(block.m_aWords.data(), kBlockWords * sizeof(LocIdx));
+      AdviseLargePages(block.m_aDistance.data(), kBlockRoutes * sizeof(double));
     }
   }
   CRouteList& block = store.m_aBlocks.back();
-  GrowFor(block.m_aStops, count);
-  GrowFor(block.m_aStart, 1);
+  GrowFor(block.m_aWords, most);
+  GrowFor(block.m_aCheckpoint, 1);
   GrowFor(block.m_aDistance, 1);
-  // Routes are short: element by element beats a library copy call.
-  for (std::size_t i = 0; i < count; ++i) block.m_aStops.push_back(stops[i]);
-  block.m_aStart.push_back(block.m_aStops.size());
-  block.m_aDistance.push_back(distance);
+  const std::size_t before = block.m_aWords.size();
+  block.AddAfter(distance, std::span<const LocIdx>(stops, count), shared);
+  return block.m_aWords.size() - before;
+}
+
+// The accounted bytes of a list: what its routes were charged when stored.
+std::size_t Accounted(const CRouteList& list) {
+  return list.size() * RouteCost(0) + list.m_aWords.size() * (RouteCost(1) - RouteCost(0));
 }
 
 // Drops every route longer than `keepMax`; returns the accounted bytes freed.
 std::size_t Compact(CRouteList& store, double keepMax) {
-  std::size_t freed = 0, kept = 0, stopsKept = 0;
-  for (std::size_t r = 0; r < store.size(); ++r) {
-    const std::size_t begin = store.m_aStart[r], count = store.m_aStart[r + 1] - begin;
-    if (store.m_aDistance[r] > keepMax) {
-      freed += RouteCost(count);
-      continue;
-    }
-    std::copy(store.m_aStops.begin() + begin, store.m_aStops.begin() + begin + count,
-              store.m_aStops.begin() + stopsKept);
-    store.m_aDistance[kept] = store.m_aDistance[r];
-    stopsKept += count;
-    store.m_aStart[++kept] = stopsKept;
-  }
-  store.m_aDistance.resize(kept);
-  store.m_aStart.resize(kept + 1);
-  store.m_aStops.resize(stopsKept);
-  store.m_aDistance.shrink_to_fit();
-  store.m_aStart.shrink_to_fit();
-  store.m_aStops.shrink_to_fit();
+  CRouteList kept;
+  std::vector<LocIdx> last;
+  store.ForEach([&](std::size_t route, std::span<const LocIdx> stops) {
+    if (store.m_aDistance[route] > keepMax) return;
+    std::size_t shared = 0;
+    while (shared < last.size() && shared < stops.size() && last[shared] == stops[shared]) ++shared;
+    kept.AddAfter(store.m_aDistance[route], stops, shared);
+    last.assign(stops.begin(), stops.end());
+  });
+  const std::size_t freed = Accounted(store) - Accounted(kept);
+  store = std::move(kept);
   return freed;
 }
 
@@ -129,9 +131,9 @@ class RouteBudget {
   double KeepMax() const { return m_dfKeepMax.load(std::memory_order_relaxed); }
   void MarkLimited() { m_bLimited.store(true, std::memory_order_relaxed); }
 
-  // Charges one stored route to `own` (the caller's store).
-  void Charge(RouteStore& own, std::size_t stops, std::size_t& pending, unsigned& seenGen) {
-    pending += RouteCost(stops);
+  // Charges one stored route of `words` words to `own` (the caller's store).
+  void Charge(RouteStore& own, std::size_t words, std::size_t& pending, unsigned& seenGen) {
+    pending += RouteCost(words);
     if (pending < m_nBatch) return;
     const std::size_t total = m_nBytes.fetch_add(pending, std::memory_order_relaxed) + pending;
     pending = 0;
@@ -274,6 +276,7 @@ class Searcher {
     // A level's candidate words are all zero again once it is used up, so
     // only a search that was stopped leaves bits behind.
     std::fill(m_aCand.begin(), m_aCand.end(), 0);
+    m_nClean = 0;
     const std::size_t top = prefix.size() - 1;
     for (std::size_t i = 0; i <= top; ++i) {
       m_aPath[i] = prefix[i];
@@ -332,6 +335,7 @@ class Searcher {
   void Enter(std::size_t level, Pos at, double dist) {
     m_aPath[level] = at;
     m_aPathIdx[level] = m_g.Catalogue(at);
+    m_nClean = std::min(m_nClean, level);
     m_aDist[level] = dist;
     m_aChildren[level] = 0;
     m_aCursor[level] = 0;
@@ -359,20 +363,29 @@ class Searcher {
       m_budget.MarkLimited();
       return;
     }
+    // The destination is written anew for every route.
+    const std::size_t shared = std::min(m_nClean, length - 1);
+    std::size_t words;
     try {
-      AddRoute(store, total, m_aPathIdx.data(), length);
+      words = AddRoute(store, total, m_aPathIdx.data(), length, shared);
     } catch (const std::bad_alloc&) {
       // No memory for this one route: it is missing, the search goes on.
       m_budget.MarkLimited();
       return;
     }
-    m_budget.Charge(store, length, m_nPending, m_nSeenGen);
+    m_nClean = length;
+    const unsigned generation = m_nSeenGen;
+    m_budget.Charge(store, words, m_nPending, m_nSeenGen);
+    // A reduction rewrote the store: its last route may be another one.
+    if (m_nSeenGen != generation) m_nClean = 0;
   }
 
   End Tick(RouteStore& store) {
     if (m_cancel.load(std::memory_order_relaxed)) return End::Cancelled;
     if (m_nNodeLimit != 0 && m_nNodes >= m_nNodeLimit) return End::NodeLimit;
+    const unsigned generation = m_nSeenGen;
     m_budget.CatchUp(store, m_nSeenGen);
+    if (m_nSeenGen != generation) m_nClean = 0;
     if (m_pSlot != nullptr) {
       m_pSlot->m_dfDone.store(m_dfDone, std::memory_order_relaxed);
       m_pSlot->m_nFound.store(m_nFound, std::memory_order_relaxed);
@@ -392,6 +405,8 @@ class Searcher {
   double m_dfDone = 0.0;
   std::size_t m_nPending = 0;
   unsigned m_nSeenGen = 0;
+  //! Leading stops of the path that are those of the last route stored.
+  std::size_t m_nClean = 0;
   std::vector<Pos> m_aPath;
   std::vector<LocIdx> m_aPathIdx;  //!< the path as catalogue indexes
   std::vector<double> m_aDist;
@@ -473,7 +488,7 @@ class SplitSearch {
       if (piece.m_bRoute && piece.m_dfDist <= m_budget.KeepMax()) {
         std::vector<LocIdx> stops;
         for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
-        AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size());
+        AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size(), 0);
       }
       MoveBlocks(m_aStores[i], out.m_aChunks);
     }

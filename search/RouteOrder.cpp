@@ -1,6 +1,7 @@
 #include "RouteOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <numeric>
@@ -9,16 +10,40 @@
 namespace wayfind {
 
 void CRouteList::Add(double distance, std::span<const LocIdx> stops) {
-  // Routes are short: element by element beats a library copy call.
-  for (const LocIdx stop : stops) m_aStops.push_back(stop);
-  m_aStart.push_back(m_aStops.size());
-  m_aDistance.push_back(distance);
+  std::size_t shared = 0;
+  if (!empty() && size() % kCheckpointEvery != 0) {
+    const std::vector<LocIdx> last = Stops(size() - 1);
+    const std::size_t most = std::min(last.size(), stops.size());
+    while (shared < most && last[shared] == stops[shared]) ++shared;
+  }
+  AddAfter(distance, stops, shared);
+}
+
+std::size_t CRouteList::Decode(std::size_t at, std::vector<LocIdx>& path) const {
+  std::size_t shared = m_aWords[at] >> 16, count = m_aWords[at] & kShortField;
+  ++at;
+  if (m_aWords[at - 1] == kLongHeader) {
+    shared = m_aWords[at];
+    count = m_aWords[at + 1];
+    at += 2;
+  }
+  path.resize(shared);
+  path.insert(path.end(), m_aWords.begin() + static_cast<std::ptrdiff_t>(at),
+              m_aWords.begin() + static_cast<std::ptrdiff_t>(at + count));
+  return at + count;
+}
+
+std::vector<LocIdx> CRouteList::Stops(std::size_t route) const {
+  std::vector<LocIdx> path;
+  std::size_t at = m_aCheckpoint[route / kCheckpointEvery];
+  for (std::size_t r = route - route % kCheckpointEvery; r <= route; ++r) at = Decode(at, path);
+  return path;
 }
 
 void CRouteList::Clear() {
   m_aDistance.clear();
-  m_aStart.assign(1, 0);
-  m_aStops.clear();
+  m_aCheckpoint.clear();
+  m_aWords.clear();
 }
 
 namespace {
@@ -33,6 +58,8 @@ std::uint64_t DistanceKey(double d) {
 
 // Bits of the first bucket pass: its write streams stay within a core's cache.
 constexpr int kTopBits = 11;
+// Most bits of a pass within one bucket.
+constexpr int kBucketBits = 20;
 // Ranges up to this size are finished by insertion.
 constexpr std::size_t kInsertionMax = 24;
 // Below this many routes one thread sorts faster than several, and the
@@ -128,37 +155,52 @@ void CRouteOrder::ForRoutes(const std::vector<CRouteList>& blocks, const std::ve
 
 // Sorts `a` by key; elements with equal keys are in place order on entry
 // and stay so. A most-significant-digit radix sort over the range the keys
-// span: each pass is stable, a range of one key is done, short ranges
-// are finished by insertion. `spare` is room for one copy of the range.
+// span, with about as many buckets as elements so that most buckets hold
+// one or two: each pass is stable, a range of one key is done, and one
+// insertion pass finishes the short buckets. `spare` is room for one copy
+// of the range.
+template <class Count>
 void CRouteOrder::SortRanked(Ranked* a, std::size_t m, std::vector<Ranked>& spare) {
-  if (m <= kInsertionMax) {
-    for (std::size_t i = 1; i < m; ++i) {
-      const Ranked v = a[i];
-      std::size_t j = i;
-      for (; j > 0 && a[j - 1].key > v.key; --j) a[j] = a[j - 1];
-      a[j] = v;
+  if (m > kInsertionMax) {
+    std::uint64_t min = UINT64_MAX, max = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      min = std::min(min, a[i].key);
+      max = std::max(max, a[i].key);
     }
-    return;
+    if (min == max) return;
+    const int shift = ShiftFor(min, max, std::min(static_cast<int>(std::bit_width(m)), kBucketBits));
+    const std::size_t buckets = static_cast<std::size_t>((max - min) >> shift) + 1;
+    std::vector<Count> start(buckets + 1, 0);
+    for (std::size_t i = 0; i < m; ++i) ++start[((a[i].key - min) >> shift) + 1];
+    for (std::size_t d = 1; d <= buckets; ++d) start[d] += start[d - 1];
+    if (spare.size() < m) spare.resize(m);
+    for (std::size_t i = 0; i < m; ++i) spare[start[(a[i].key - min) >> shift]++] = a[i];
+    std::copy(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(m), a);
+    // Each bucket's start has moved on to the next one's. Large buckets
+    // are sorted on their own; the insertion below finishes the rest.
+    std::size_t from = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+      const std::size_t to = start[d];
+      if (to - from > kInsertionMax) SortRanked<Count>(a + from, to - from, spare);
+      from = to;
+    }
   }
-  std::uint64_t min = UINT64_MAX, max = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    min = std::min(min, a[i].key);
-    max = std::max(max, a[i].key);
+  // Every element is at most kInsertionMax places from where it belongs.
+  for (std::size_t i = 1; i < m; ++i) {
+    if (!(a[i - 1].key > a[i].key)) continue;
+    const Ranked v = a[i];
+    std::size_t j = i;
+    for (; j > 0 && a[j - 1].key > v.key; --j) a[j] = a[j - 1];
+    a[j] = v;
   }
-  if (min == max) return;
-  const int bits = std::clamp(static_cast<int>(std::bit_width(m)) - 2, 4, kTopBits);
-  const int shift = ShiftFor(min, max, bits);
-  const std::size_t buckets = static_cast<std::size_t>((max - min) >> shift) + 1;
-  std::size_t start[(std::size_t{1} << kTopBits) + 1];
-  std::fill(start, start + buckets + 1, 0);
-  for (std::size_t i = 0; i < m; ++i) ++start[((a[i].key - min) >> shift) + 1];
-  for (std::size_t d = 1; d <= buckets; ++d) start[d] += start[d - 1];
-  if (spare.size() < m) spare.resize(m);
-  std::size_t at[std::size_t{1} << kTopBits];
-  std::copy(start, start + buckets, at);
-  for (std::size_t i = 0; i < m; ++i) spare[at[(a[i].key - min) >> shift]++] = a[i];
-  std::copy(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(m), a);
-  for (std::size_t d = 0; d < buckets; ++d) SortRanked(a + start[d], start[d + 1] - start[d], spare);
+}
+
+void CRouteOrder::SortBucket(Ranked* a, std::size_t m, std::vector<Ranked>& spare) {
+  if (m <= UINT32_MAX) {
+    SortRanked<std::uint32_t>(a, m, spare);
+  } else {
+    SortRanked<std::size_t>(a, m, spare);
+  }
 }
 
 // Puts every route into `order`, ascending (key, place): one stable bucket
@@ -203,7 +245,7 @@ void CRouteOrder::SortAll(const std::vector<CRouteList>& blocks, const std::vect
   ForParts(parts, [&](unsigned) {
     std::vector<Ranked> spare;
     for (std::size_t d; (d = next.fetch_add(1, std::memory_order_relaxed)) < buckets;) {
-      SortRanked(order.data() + start[d], start[d + 1] - start[d], spare);
+      SortBucket(order.data() + start[d], start[d + 1] - start[d], spare);
     }
   });
 }

@@ -25,22 +25,66 @@
 
 namespace wayfind {
 
-//! Routes stored compactly: one flat array of stop indexes, routes in the
-//! order they were added.
+//! Routes in the order they were added, stored compactly: a route is kept
+//! as the number of leading stops it shares with the route before it and
+//! the stops after those, and every 16th route whole, so that reading one
+//! route decodes at most 16 records. Routes found one after the other by a
+//! depth-first search share most of their stops, so a route takes a few
+//! words however many stops it has.
 class CRouteList {
  public:
   std::size_t size() const { return m_aDistance.size(); }
   bool empty() const { return m_aDistance.empty(); }
   double Distance(std::size_t route) const { return m_aDistance[route]; }
-  std::span<const LocIdx> Stops(std::size_t route) const {
-    return std::span<const LocIdx>(m_aStops).subspan(m_aStart[route], m_aStart[route + 1] - m_aStart[route]);
-  }
+  std::vector<LocIdx> Stops(std::size_t route) const;
+  //! Adds a route, sharing what it can with the last one.
   void Add(double distance, std::span<const LocIdx> stops);
+  //! Adds a route whose first `shared` stops are those of the last route
+  //! added (the caller knows it; it is not checked).
+  void AddAfter(double distance, std::span<const LocIdx> stops, std::size_t shared) {
+    const std::size_t route = m_aDistance.size();
+    if (route % kCheckpointEvery == 0) {
+      m_aCheckpoint.push_back(m_aWords.size());
+      shared = 0;
+    }
+    const std::size_t count = stops.size() - shared;
+    if (shared < kShortField && count < kShortField) {
+      m_aWords.push_back(static_cast<LocIdx>(shared << 16 | count));
+    } else {
+      m_aWords.push_back(kLongHeader);
+      m_aWords.push_back(static_cast<LocIdx>(shared));
+      m_aWords.push_back(static_cast<LocIdx>(count));
+    }
+    // Routes are short: element by element beats a library copy call.
+    for (std::size_t i = shared; i < stops.size(); ++i) m_aWords.push_back(stops[i]);
+    m_aDistance.push_back(distance);
+  }
+  //! Calls `visit(route, stops)` for every route in order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    std::vector<LocIdx> path;
+    std::size_t at = 0;
+    for (std::size_t route = 0; route < size(); ++route) {
+      at = Decode(at, path);
+      visit(route, std::span<const LocIdx>(path));
+    }
+  }
   void Clear();
+  //! Words a route of `stops` stops takes at most beyond its distance.
+  static constexpr std::size_t MaxWords(std::size_t stops) { return stops + 3; }
 
+  static constexpr std::size_t kCheckpointEvery = 16;
   std::vector<double> m_aDistance;
-  std::vector<std::uint64_t> m_aStart{0};  //!< size()+1 offsets into m_aStops
-  std::vector<LocIdx> m_aStops;
+  std::vector<std::uint64_t> m_aCheckpoint;  //!< where the records of routes 0, 16, 32... begin
+  std::vector<LocIdx> m_aWords;              //!< the records, one after the other
+
+ private:
+  // A header is one word (shared stops above, new stops below) unless a
+  // count does not fit in half a word; then it is this word and the two counts.
+  static constexpr std::size_t kShortField = 0xFFFF;
+  static constexpr LocIdx kLongHeader = 0xFFFFFFFF;
+  //! Applies the record at `at` to `path`; returns where the next begins.
+  std::size_t Decode(std::size_t at, std::vector<LocIdx>& path) const;
 };
 
 class CRouteOrder {
@@ -58,7 +102,7 @@ class CRouteOrder {
     const auto [block, route] = Where(element);
     return m_pState->m_aBlocks[block].Distance(route);
   }
-  std::span<const LocIdx> Stops(std::size_t element) const {
+  std::vector<LocIdx> Stops(std::size_t element) const {
     const auto [block, route] = Where(element);
     return m_pState->m_aBlocks[block].Stops(route);
   }
@@ -111,7 +155,9 @@ class CRouteOrder {
   template <class Visit>
   static void ForRoutes(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
                         std::size_t lo, std::size_t hi, Visit&& visit);
+  template <class Count>
   static void SortRanked(Ranked* a, std::size_t m, std::vector<Ranked>& spare);
+  static void SortBucket(Ranked* a, std::size_t m, std::vector<Ranked>& spare);
   static void SortAll(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
                       const KeyRange& range, RankedArray& order, unsigned threads);
 

@@ -109,9 +109,9 @@ class ClipboardTest : public QObject {
       SearchResult result;
       result.m_dfOrigDistance = std::sqrt(200.0);
       CRouteList routes;
-      routes.m_aDistance = {20.0, std::sqrt(200.0)};
-      routes.m_aStart = {0, 3, 5};
-      routes.m_aStops = {0, 1, 2, 0, 2};
+      const LocIdx byRidlow[] = {0, 1, 2}, direct[] = {0, 2};
+      routes.Add(20.0, byRidlow);
+      routes.Add(std::sqrt(200.0), direct);
       result.m_aRoutes = CRouteOrder(std::move(routes));
       return result;
     });

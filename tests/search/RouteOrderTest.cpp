@@ -98,6 +98,49 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RouteOrderSizes,
                                            std::make_tuple(std::size_t{5000}, 1u, Spread::Extreme),
                                            std::make_tuple(std::size_t{300000}, 7u, Spread::Extreme)));
 
+// Routes are stored as the stops they share with the one before and the
+// rest: every route reads back whole, across the routes stored whole
+// every so often, with counts beyond half a word, and after routes that
+// share nothing, all of them or more than the next one has.
+TEST(RouteList, GivesBackEveryRoute) {
+  std::mt19937_64 rng(11);
+  std::vector<std::vector<LocIdx>> routes = {{}, {4}, {4}, {4, 5, 6}, {4, 5}, {9, 5, 6}};
+  std::vector<LocIdx> longRoute(70000);
+  std::iota(longRoute.begin(), longRoute.end(), LocIdx{0});
+  routes.push_back(longRoute);
+  longRoute.back() = 3;
+  routes.push_back(longRoute);  // shares 69,999 stops
+  routes.push_back({0, 1});
+  // A depth-first walk: each route keeps a random prefix of the last.
+  for (int i = 0; i < 200; ++i) {
+    std::vector<LocIdx> next = routes.back();
+    next.resize(rng() % (next.size() + 1) % 12);
+    for (std::uint64_t k = 1 + rng() % 5; k > 0; --k) next.push_back(static_cast<LocIdx>(rng() % 50));
+    routes.push_back(next);
+  }
+  CRouteList list, told;
+  for (std::size_t r = 0; r < routes.size(); ++r) {
+    list.Add(static_cast<double>(r), routes[r]);
+    std::size_t shared = 0;
+    while (r > 0 && shared < routes[r].size() && shared < routes[r - 1].size() && routes[r][shared] == routes[r - 1][shared]) ++shared;
+    told.AddAfter(static_cast<double>(r), routes[r], shared);
+  }
+  ASSERT_EQ(list.size(), routes.size());
+  for (std::size_t r = 0; r < routes.size(); ++r) {
+    EXPECT_EQ(list.Stops(r), routes[r]) << "route " << r;
+    EXPECT_EQ(told.Stops(r), routes[r]) << "route " << r;
+    EXPECT_EQ(list.Distance(r), static_cast<double>(r));
+  }
+  std::size_t visited = 0;
+  list.ForEach([&](std::size_t r, std::span<const LocIdx> stops) {
+    EXPECT_TRUE(std::equal(stops.begin(), stops.end(), routes[r].begin(), routes[r].end())) << "route " << r;
+    ++visited;
+  });
+  EXPECT_EQ(visited, routes.size());
+  // Shared stops are stored once: the two long routes take one's words.
+  EXPECT_LT(list.m_aWords.size(), longRoute.size() + longRoute.size() / 4);
+}
+
 TEST(RouteOrder, AnOrderedListKeepsItsOrder) {
   CRouteList list;
   const LocIdx a[] = {0, 1, 2}, b[] = {0, 2};

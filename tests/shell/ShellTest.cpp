@@ -135,9 +135,9 @@ QStringList Cells(const CResultModel* model, int column) {
 SearchResult TwoRoutes() {
   SearchResult result;
   CRouteList routes;
-  routes.m_aStops = {kAlder, kCaveGate, kBirch, kAlder, kBirch};
-  routes.m_aStart = {0, 3, 5};
-  routes.m_aDistance = {50.0, 10.0};
+  const LocIdx byCave[] = {kAlder, kCaveGate, kBirch}, direct[] = {kAlder, kBirch};
+  routes.Add(50.0, byCave);
+  routes.Add(10.0, direct);
   result.m_aRoutes = CRouteOrder(std::move(routes));
   result.m_dfOrigDistance = 10.0;
   return result;
@@ -943,9 +943,8 @@ class ShellTest : public QObject {
     const Started dlg;
     SearchResult result;
     CRouteList routes;
-    routes.m_aStops = {kAlder, 99};
-    routes.m_aStart = {0, 2};
-    routes.m_aDistance = {1.0};
+    const LocIdx unknown[] = {kAlder, 99};
+    routes.Add(1.0, unknown);
     result.m_aRoutes = CRouteOrder(std::move(routes));
     dlg->OnSearchEnded(std::move(result));
     QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
