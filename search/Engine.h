@@ -158,7 +158,7 @@ void AdviseLargePages(const void* data, std::size_t bytes);
 template <class Vector>
 void GrowFor(Vector& array, std::size_t more) {
   if (array.size() + more <= array.capacity()) return;
-  array.reserve(std::max({array.capacity() * 2, array.size() + more, std::size_t{1024}}));
+  array.reserve(std::max({array.capacity() * 2, array.size() + more, std::size_t{32}}));
   AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
 }
 

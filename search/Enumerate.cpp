@@ -1,16 +1,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "Engine.h"
+#include "WorkerPool.h"
 
 namespace wayfind::engine {
 namespace {
@@ -19,11 +18,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Nodes between two looks at the cancel flag, the budget and the progress.
 // At a few nanoseconds a node this keeps a stop well inside a millisecond.
-constexpr std::uint64_t kTickMask = 1023;
+constexpr std::uint64_t kTickEvery = 1024;
 
-// Nodes one thread searches before a search counts as large enough to split.
-// They are searched again by the split search, so the bound is low: some
-// milliseconds of one thread, against a thread start far below one.
+// Nodes one thread searches before what is left of the tree is split over
+// every thread: some milliseconds of one thread. Below that, waking the
+// threads and cutting the tree into pieces costs more than it saves.
 constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 18;
 
 // Subtrees per thread aimed at when splitting, so that uneven subtrees
@@ -243,6 +242,45 @@ void CollectCandidates(const WaypointGraph& g, Pos from, double dist, const std:
   for (std::size_t w = 0; w < words; ++w) out[w] &= ~blocked[w];
 }
 
+// A piece of the split search tree, in enumeration order: either a route
+// found while splitting or a subtree still to search.
+struct Piece {
+  std::vector<Pos> m_aPath;
+  double m_dfDist = 0.0;
+  bool m_bRoute = false;
+};
+
+// What cutting the tree into pieces has searched itself.
+struct Tally {
+  std::uint64_t m_nNodes = 0;
+  std::uint64_t m_nFound = 0;
+  double m_dfDone = 0.0;
+};
+
+// Does with candidate `x` after `path` (total `dist`) what the search
+// does: a route or a subtree becomes a piece, a candidate beyond the
+// cutoff is done. `counted`: its node is already in the tally.
+void AddChild(const WaypointGraph& g, const std::vector<Pos>& path, double dist, Pos x, bool counted,
+              std::vector<Piece>& out, Tally& tally) {
+  if (!counted) ++tally.m_nNodes;
+  const std::size_t length = path.size() + 1;
+  const double total = dist + g.Leg(path.back(), x);
+  if (!(total <= g.Cutoff())) {
+    tally.m_dfDone += g.Share(length);
+    return;
+  }
+  const bool route = x == g.Destination();
+  if (route) {
+    tally.m_dfDone += g.Share(length);
+    // The direct route is not one of the enumeration's.
+    if (length <= 2) return;
+    ++tally.m_nFound;
+  }
+  Piece child{path, total, route};
+  child.m_aPath.push_back(x);
+  out.push_back(std::move(child));
+}
+
 enum class End { Done, Cancelled, NodeLimit };
 
 // One thread's depth-first enumeration, on an explicit stack so that the
@@ -263,7 +301,10 @@ class Searcher {
 
   void ReportTo(IProgressSink* sink) { m_pSink = sink; }
   void PublishTo(WorkerSlot* slot) { m_pSlot = slot; }
-  void LimitNodes(std::uint64_t limit) { m_nNodeLimit = limit; }
+  void LimitNodes(std::uint64_t limit) {
+    m_nNodeLimit = limit;
+    m_nNextTick = std::min(kTickEvery, limit);
+  }
 
   std::uint64_t Nodes() const { return m_nNodes; }
   std::uint64_t Found() const { return m_nFound; }
@@ -299,9 +340,12 @@ class Searcher {
         continue;
       }
       ++m_aChildren[level];
-      if ((++m_nNodes & kTickMask) == 0) {
+      if (++m_nNodes == m_nNextTick) {
         const End end = Tick(store);
         if (end != End::Done) {
+          m_nStopLevel = level;
+          m_nStopTop = top;
+          m_nTaken = x;
           Flush(store);
           return end;
         }
@@ -330,6 +374,31 @@ class Searcher {
   }
 
   void Flush(RouteStore& store) { m_budget.Finish(store, m_nPending, m_nSeenGen); }
+
+  // After a run that reached its node limit: the rest of its tree as
+  // pieces in enumeration order, the candidate taken last first, then what
+  // is left at its level and at each level above. What the levels leave of
+  // their shares goes to `tally`.
+  std::vector<Piece> Remaining(Tally& tally) const {
+    const std::size_t words = m_g.Words();
+    std::vector<Piece> pieces;
+    for (std::size_t level = m_nStopLevel;; --level) {
+      const std::vector<Pos> path(m_aPath.begin(), m_aPath.begin() + static_cast<std::ptrdiff_t>(level + 1));
+      std::uint64_t children = m_aChildren[level];
+      if (level == m_nStopLevel) AddChild(m_g, path, m_aDist[level], m_nTaken, true, pieces, tally);
+      const std::uint64_t* cand = &m_aCand[level * words];
+      for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
+          ++children;
+          AddChild(m_g, path, m_aDist[level], static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))),
+                   false, pieces, tally);
+        }
+      }
+      tally.m_dfDone += m_g.Share(level + 1) - static_cast<double>(children) * m_g.Share(level + 2);
+      if (level == m_nStopTop) break;
+    }
+    return pieces;
+  }
 
  private:
   void Enter(std::size_t level, Pos at, double dist) {
@@ -381,8 +450,12 @@ class Searcher {
   }
 
   End Tick(RouteStore& store) {
+    m_nNextTick = m_nNodes + kTickEvery;
     if (m_cancel.load(std::memory_order_relaxed)) return End::Cancelled;
-    if (m_nNodeLimit != 0 && m_nNodes >= m_nNodeLimit) return End::NodeLimit;
+    if (m_nNodeLimit != 0) {
+      if (m_nNodes >= m_nNodeLimit) return End::NodeLimit;
+      m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
+    }
     const unsigned generation = m_nSeenGen;
     m_budget.CatchUp(store, m_nSeenGen);
     if (m_nSeenGen != generation) m_nClean = 0;
@@ -400,6 +473,11 @@ class Searcher {
   IProgressSink* m_pSink = nullptr;
   WorkerSlot* m_pSlot = nullptr;
   std::uint64_t m_nNodeLimit = 0;
+  std::uint64_t m_nNextTick = kTickEvery;
+  // Where a run stopped: its level, its top level and the candidate taken.
+  std::size_t m_nStopLevel = 0;
+  std::size_t m_nStopTop = 0;
+  Pos m_nTaken = 0;
   std::uint64_t m_nNodes = 0;
   std::uint64_t m_nFound = 0;
   double m_dfDone = 0.0;
@@ -416,19 +494,19 @@ class Searcher {
   std::vector<std::uint64_t> m_aCand;
 };
 
-// A piece of the split search tree, in enumeration order: either a route
-// found while splitting or a subtree still to search.
-struct Piece {
-  std::vector<Pos> m_aPath;
-  double m_dfDist = 0.0;
-  bool m_bRoute = false;
-};
-
 class SplitSearch {
  public:
+  // Searches `pieces` (the rest of a tree in enumeration order), with
+  // what was searched before in `tally`.
   SplitSearch(const WaypointGraph& g, unsigned threads, RouteBudget& budget, IProgressSink& sink,
-              const std::atomic<bool>& cancel)
-      : m_g(g), m_nThreads(threads), m_budget(budget), m_sink(sink), m_cancel(cancel) {}
+              const std::atomic<bool>& cancel, std::vector<Piece> pieces, const Tally& tally)
+      : m_g(g),
+        m_nThreads(threads),
+        m_budget(budget),
+        m_sink(sink),
+        m_cancel(cancel),
+        m_aPieces(std::move(pieces)),
+        m_tally(tally) {}
 
   EngineOutcome Run() {
     Split();
@@ -441,42 +519,28 @@ class SplitSearch {
     std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> cancelled{false};
-    unsigned running = m_nThreads;
-    std::mutex mutex;
-    std::condition_variable allDone;
-    {
-      std::vector<std::jthread> workers;
-      for (unsigned t = 0; t < m_nThreads; ++t) {
-        workers.emplace_back([&, t] {
-          Searcher searcher(m_g, m_budget, m_cancel);
-          searcher.PublishTo(&slots[t]);
-          for (;;) {
-            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= subtrees.size() || m_cancel.load(std::memory_order_relaxed)) break;
-            const Piece& piece = m_aPieces[subtrees[i]];
-            if (searcher.Run(piece.m_aPath, piece.m_dfDist, m_aStores[subtrees[i]]) == End::Cancelled) {
-              cancelled.store(true, std::memory_order_relaxed);
-              break;
-            }
-          }
-          nodes[t] = searcher.Nodes();
-          found[t] = searcher.Found();
-          slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
-          slots[t].m_nFound.store(searcher.Found(), std::memory_order_relaxed);
-          const std::lock_guard<std::mutex> lock(mutex);
-          if (--running == 0) allDone.notify_one();
-        });
+    // The parts run on the pool's threads; this thread shows their progress.
+    const auto batch = WorkerPool::Shared().Start(m_nThreads, [&](unsigned t) {
+      Searcher searcher(m_g, m_budget, m_cancel);
+      searcher.PublishTo(&slots[t]);
+      for (;;) {
+        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= subtrees.size() || m_cancel.load(std::memory_order_relaxed)) break;
+        const Piece& piece = m_aPieces[subtrees[i]];
+        if (searcher.Run(piece.m_aPath, piece.m_dfDist, m_aStores[subtrees[i]]) == End::Cancelled) {
+          cancelled.store(true, std::memory_order_relaxed);
+          break;
+        }
       }
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!allDone.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
-        lock.unlock();
-        Report(slots);
-        lock.lock();
-      }
-    }
+      nodes[t] = searcher.Nodes();
+      found[t] = searcher.Found();
+      slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
+      slots[t].m_nFound.store(searcher.Found(), std::memory_order_relaxed);
+    });
+    while (!batch->WaitFor(std::chrono::milliseconds(20))) Report(slots);
     EngineOutcome out;
-    out.m_nNodes = m_nNodes;
-    out.m_nFound = m_nFound;
+    out.m_nNodes = m_tally.m_nNodes;
+    out.m_nFound = m_tally.m_nFound;
     for (unsigned t = 0; t < m_nThreads; ++t) {
       out.m_nNodes += nodes[t];
       out.m_nFound += found[t];
@@ -497,8 +561,8 @@ class SplitSearch {
 
  private:
   void Report(const std::vector<WorkerSlot>& slots) {
-    double done = m_dfDone;
-    std::uint64_t found = m_nFound;
+    double done = m_tally.m_dfDone;
+    std::uint64_t found = m_tally.m_nFound;
     for (const WorkerSlot& s : slots) {
       done += s.m_dfDone.load(std::memory_order_relaxed);
       found += s.m_nFound.load(std::memory_order_relaxed);
@@ -506,10 +570,9 @@ class SplitSearch {
     m_sink.Report(done, found);
   }
 
-  // Cuts the tree into subtrees level by level, each piece replaced in
-  // place by its children, so the pieces stay in enumeration order.
+  // Cuts the pieces into smaller ones level by level, each subtree
+  // replaced in place by its children, so the pieces stay in enumeration order.
   void Split() {
-    m_aPieces.push_back(Piece{{m_g.Source()}, 0.0, false});
     const std::size_t target = std::size_t{m_nThreads} * kTasksPerThread;
     const std::size_t words = m_g.Words();
     std::vector<std::uint64_t> blocked(words), cand(words);
@@ -529,31 +592,17 @@ class SplitSearch {
           const std::uint64_t* bar = m_g.BarredBy(stop);
           for (std::size_t w = 0; w < words; ++w) blocked[w] |= bar[w];
         }
-        const Pos at = piece.m_aPath.back();
-        CollectCandidates(m_g, at, piece.m_dfDist, blocked.data(), cand.data());
-        const std::size_t length = piece.m_aPath.size() + 1;
+        CollectCandidates(m_g, piece.m_aPath.back(), piece.m_dfDist, blocked.data(), cand.data());
         std::uint64_t children = 0;
         for (std::size_t w = 0; w < words; ++w) {
           for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
-            const Pos x = static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
             ++children;
-            ++m_nNodes;
-            const double total = piece.m_dfDist + m_g.Leg(at, x);
-            if (!(total <= m_g.Cutoff())) {
-              m_dfDone += m_g.Share(length);
-              continue;
-            }
-            Piece child{piece.m_aPath, total, x == m_g.Destination()};
-            child.m_aPath.push_back(x);
-            if (child.m_bRoute) {
-              m_dfDone += m_g.Share(length);
-              if (length <= 2) continue;
-              ++m_nFound;
-            }
-            next.push_back(std::move(child));
+            AddChild(m_g, piece.m_aPath, piece.m_dfDist,
+                     static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))), false, next, m_tally);
           }
         }
-        m_dfDone += m_g.Share(length - 1) - static_cast<double>(children) * m_g.Share(length);
+        const std::size_t length = piece.m_aPath.size() + 1;
+        m_tally.m_dfDone += m_g.Share(length - 1) - static_cast<double>(children) * m_g.Share(length);
       }
       m_aPieces = std::move(next);
     }
@@ -566,9 +615,7 @@ class SplitSearch {
   const std::atomic<bool>& m_cancel;
   std::vector<Piece> m_aPieces;
   std::vector<RouteStore> m_aStores;
-  std::uint64_t m_nNodes = 0;
-  std::uint64_t m_nFound = 0;
-  double m_dfDone = 0.0;
+  Tally m_tally;
 };
 
 }  // namespace
@@ -583,29 +630,34 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
     out.m_bCancelled = true;
     return out;
   }
-  {
-    RouteBudget budget(options.m_nMaxRouteBytes);
-    Searcher searcher(graph, budget, cancel);
-    searcher.ReportTo(&sink);
-    if (options.m_nThreads > 1) {
-      searcher.LimitNodes(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
-    }
-    RouteStore store;
-    const Pos root[] = {graph.Source()};
-    const End end = searcher.Run(root, 0.0, store);
-    if (end != End::NodeLimit) {
-      out.m_nNodes = searcher.Nodes();
-      out.m_nFound = searcher.Found();
-      out.m_bCancelled = end == End::Cancelled;
-      out.m_bMemoryLimited = budget.Limited();
-      MoveBlocks(store, out.m_aChunks);
-      return out;
-    }
-  }
-  // Too large for one thread: start again, split over every thread.
   RouteBudget budget(options.m_nMaxRouteBytes);
-  SplitSearch split(graph, options.m_nThreads, budget, sink, cancel);
-  out = split.Run();
+  Searcher searcher(graph, budget, cancel);
+  searcher.ReportTo(&sink);
+  if (options.m_nThreads > 1) {
+    searcher.LimitNodes(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
+  }
+  RouteStore store;
+  const Pos root[] = {graph.Source()};
+  const End end = searcher.Run(root, 0.0, store);
+  if (end != End::NodeLimit) {
+    out.m_nNodes = searcher.Nodes();
+    out.m_nFound = searcher.Found();
+    out.m_bCancelled = end == End::Cancelled;
+    out.m_bMemoryLimited = budget.Limited();
+    MoveBlocks(store, out.m_aChunks);
+    return out;
+  }
+  // Too large for one thread: what is left of the tree goes on, split over
+  // every thread, after the routes found so far.
+  Tally tally{searcher.Nodes(), searcher.Found(), searcher.Done()};
+  std::vector<Piece> rest = searcher.Remaining(tally);
+  SplitSearch split(graph, options.m_nThreads, budget, sink, cancel, std::move(rest), tally);
+  EngineOutcome more = split.Run();
+  MoveBlocks(store, out.m_aChunks);
+  for (CRouteList& chunk : more.m_aChunks) out.m_aChunks.push_back(std::move(chunk));
+  out.m_nNodes = more.m_nNodes;
+  out.m_nFound = more.m_nFound;
+  out.m_bCancelled = more.m_bCancelled;
   out.m_bMemoryLimited = budget.Limited();
   return out;
 }

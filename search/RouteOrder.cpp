@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace wayfind {
 
@@ -67,16 +66,10 @@ constexpr std::size_t kInsertionMax = 24;
 constexpr std::size_t kParallelFrom = std::size_t{1} << 17;
 constexpr std::size_t kBackgroundFrom = std::size_t{1} << 16;
 
-// Runs `work(part)` for parts 0..parts-1, on threads when there are several.
+// Runs `work(part)` for parts 0..parts-1, on several threads when there are several.
 template <class Work>
 void ForParts(unsigned parts, Work&& work) {
-  if (parts <= 1) {
-    work(0u);
-    return;
-  }
-  std::vector<std::jthread> workers;
-  workers.reserve(parts);
-  for (unsigned p = 0; p < parts; ++p) workers.emplace_back([&work, p] { work(p); });
+  WorkerPool::Shared().Run(parts, [&work](unsigned part) { work(part); });
 }
 
 // The shift that maps keys min..max to at most 2^bits buckets.
@@ -97,9 +90,7 @@ CRouteOrder::CRouteOrder(CRouteList ordered) : m_pState(std::make_shared<State>(
 }
 
 void CRouteOrder::State::WaitSorted() {
-  std::call_once(m_joined, [this] {
-    if (m_sorter.joinable()) m_sorter.join();
-  });
+  if (m_pSorting) m_pSorting->Wait();
 }
 
 CRouteOrder::State::~State() { WaitSorted(); }
@@ -275,9 +266,9 @@ CRouteOrder CRouteOrder::Sort(std::vector<CRouteList> found, unsigned threads) {
     return order;
   }
   // The sort runs on its own; only the state it writes is shared, and
-  // every reader of the order joins it first.
-  state.m_sorter = std::thread(
-      [&state, first, range, threads] { SortAll(state.m_aBlocks, *first, range, state.m_aOrder, threads); });
+  // every reader of the order waits for its end first.
+  state.m_pSorting = WorkerPool::Shared().Start(
+      1, [&state, first, range, threads](unsigned) { SortAll(state.m_aBlocks, *first, range, state.m_aOrder, threads); });
   return order;
 }
 

@@ -8,7 +8,7 @@
 //!
 //! Ordering moves no route: it sorts one key per route and keeps, per
 //! element, where its route lies, adding two words per route. A large
-//! set is sorted on a thread of its own: route 1, the shortest, is known at
+//! set is sorted in the background: route 1, the shortest, is known at
 //! once from one pass over the keys, so the end of a large search (and a
 //! Stop) shows it without waiting; asking for any other route waits for
 //! the sort.
@@ -16,12 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "CLocation.h"
+#include "WorkerPool.h"
 
 namespace wayfind {
 
@@ -166,10 +165,10 @@ class CRouteOrder {
     std::size_t m_nSize = 0;
     std::uint64_t m_nShortest = 0;  //!< (block, route) of route 1
     //! Per rank, ascending (distance, found order); written by the
-    //! sorting thread until it is joined.
+    //! background sort until it has ended.
     RankedArray m_aOrder;
-    std::thread m_sorter;
-    std::once_flag m_joined;
+    //! The sort on the pool's threads, when it runs on its own.
+    std::shared_ptr<WorkerPool::Batch> m_pSorting;
     void WaitSorted();
     ~State();
   };

@@ -1,0 +1,77 @@
+#include "WorkerPool.h"
+
+#include <algorithm>
+
+namespace wayfind {
+
+WorkerPool& WorkerPool::Shared() {
+  // Never destroyed: see the header.
+  static WorkerPool& pool = *new WorkerPool;
+  return pool;
+}
+
+bool WorkerPool::Batch::Take(unsigned& part) {
+  if (m_nTaken == m_nParts) return false;
+  part = m_nTaken++;
+  return true;
+}
+
+void WorkerPool::Batch::RunPart(unsigned part) {
+  m_work(part);
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  if (++m_nEnded == m_nParts) m_ended.notify_all();
+}
+
+void WorkerPool::Submit(const std::shared_ptr<Batch>& batch, std::size_t threads) {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    while (m_aThreads.size() < threads) m_aThreads.emplace_back([this] { Serve(); });
+    m_aQueue.push_back(batch);
+  }
+  m_wake.notify_all();
+}
+
+void WorkerPool::Run(unsigned parts, const std::function<void(unsigned)>& work) {
+  if (parts == 0) return;
+  if (parts == 1) {
+    work(0);
+    return;
+  }
+  // The caller's own reference to `work` outlives the batch's parts.
+  const auto batch = std::make_shared<Batch>(parts, [&work](unsigned part) { work(part); });
+  Submit(batch, parts - 1);
+  for (;;) {
+    unsigned part;
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (!batch->Take(part)) break;
+    }
+    batch->RunPart(part);
+  }
+  batch->Wait();
+}
+
+std::shared_ptr<WorkerPool::Batch> WorkerPool::Start(unsigned parts, std::function<void(unsigned)> work) {
+  auto batch = std::make_shared<Batch>(parts, std::move(work));
+  if (parts != 0) Submit(batch, parts);
+  return batch;
+}
+
+void WorkerPool::Serve() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [this] { return !m_aQueue.empty(); });
+    const std::shared_ptr<Batch> batch = m_aQueue.front();
+    unsigned part;
+    if (!batch->Take(part)) {
+      // Every part of the first batch is taken: it leaves the queue.
+      m_aQueue.pop_front();
+      continue;
+    }
+    lock.unlock();
+    batch->RunPart(part);
+    lock.lock();
+  }
+}
+
+}  // namespace wayfind
