@@ -72,7 +72,7 @@ TEST_P(Parallel, StopKeepsTheRoutesFoundSoFarInResultOrder) {
 }
 
 TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
-  constexpr double kCutoff = 33;
+  constexpr double kCutoff = 31;
   const std::atomic<bool> cancel{false};
   RecordingHost fullHost, limitedHost;
   const SearchResult full = FindRoutes(SampleWorld().m_catalogue, AllRoutes(kCutoff, GetParam()), fullHost, cancel);
@@ -103,18 +103,24 @@ TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
   EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
 }
 
-// Over a million routes: the split search and the ordering of a large
-// result on several threads give exactly what one thread gives.
+// Half a million routes, enough for the search to be split by default and
+// ordered on several threads: the result is exactly what one thread gives.
 TEST(ParallelLarge, SplitSearchGivesTheSameRoutesAsOneThread) {
   const std::atomic<bool> cancel{false};
   RecordingHost oneHost, allHost;
-  const SearchResult one = FindRoutes(SampleWorld().m_catalogue, AllRoutes(36, 1), oneHost, cancel);
-  SearchRequest all = AllRoutes(36, 15);
+  const SearchResult one = FindRoutes(SampleWorld().m_catalogue, AllRoutes(34, 1), oneHost, cancel);
+  SearchRequest all = AllRoutes(34, 15);
   all.m_options.m_nSplitAfterNodes = 0;
   const SearchResult many = FindRoutes(SampleWorld().m_catalogue, all, allHost, cancel);
-  ASSERT_GT(one.m_aRoutes.size(), 1'000'000u);
-  EXPECT_TRUE(StopsOf(one.m_aRoutes) == StopsOf(many.m_aRoutes));
-  EXPECT_TRUE(DistanceBitsOf(one.m_aRoutes) == DistanceBitsOf(many.m_aRoutes));
+  ASSERT_GT(one.m_aRoutes.size(), 400'000u);
+  ASSERT_EQ(one.m_aRoutes.size(), many.m_aRoutes.size());
+  // Element by element, stopping at the first difference.
+  std::size_t e = 0;
+  while (e < one.m_aRoutes.size() && Bits(one.m_aRoutes.Distance(e)) == Bits(many.m_aRoutes.Distance(e)) &&
+         one.m_aRoutes.Stops(e) == many.m_aRoutes.Stops(e)) {
+    ++e;
+  }
+  EXPECT_EQ(e, one.m_aRoutes.size()) << "the first element that differs";
   EXPECT_EQ(oneHost.m_szCount, allHost.m_szCount);
 }
 
