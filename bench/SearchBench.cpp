@@ -138,7 +138,7 @@ void BM_Reference(benchmark::State& state) {
 // Presses Stop a while into the search, from the host's count update.
 class StoppingHost final : public ISearchHost {
  public:
-  explicit StoppingHost(std::atomic<bool>& cancel) : m_cancel(cancel) {}
+  StoppingHost(std::atomic<bool>& cancel, std::chrono::milliseconds after) : m_after(after), m_cancel(cancel) {}
   void ShowMessage(const std::string&) override {}
   void SetProgress(int) override { Check(); }
   void SetCountText(const std::string&) override { Check(); }
@@ -147,33 +147,40 @@ class StoppingHost final : public ISearchHost {
  private:
   void Check() {
     const auto now = std::chrono::steady_clock::now();
-    if (!m_cancel.load() && now - m_start > std::chrono::milliseconds(300)) {
+    if (!m_cancel.load() && now - m_start > m_after) {
       m_stopped = now;
       m_cancel.store(true);
     }
   }
+  const std::chrono::milliseconds m_after;
   std::atomic<bool>& m_cancel;
 };
 
 // From Stop to FindRoutes returning, the result order of the routes found
 // so far included, on the largest case.
-void StopLatency(benchmark::State& state, unsigned threads) {
+void StopLatency(benchmark::State& state, unsigned threads, std::chrono::milliseconds after) {
   const SearchRequest request = Request(kCases[5], threads);
   std::uint64_t routes = 0;
   for (auto _ : state) {
     std::atomic<bool> cancel{false};
-    StoppingHost host(cancel);
+    StoppingHost host(cancel, after);
     host.m_start = std::chrono::steady_clock::now();
     const SearchResult result = FindRoutes(World().m_catalogue, request, host, cancel);
     const auto end = std::chrono::steady_clock::now();
+    if (!cancel.load()) {
+      state.SkipWithError("the search ended before Stop");
+      break;
+    }
     state.SetIterationTime(std::chrono::duration<double>(end - host.m_stopped).count());
     routes += result.m_aRoutes.size();
   }
   state.counters["routes kept"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
 }
 
-void BM_StopLatencyOneThread(benchmark::State& state) { StopLatency(state, 1); }
-void BM_StopLatencyAllCores(benchmark::State& state) { StopLatency(state, 0); }
+// Stop a while into the enumeration: the search takes about two seconds
+// on one thread and a few hundred milliseconds on all cores.
+void BM_StopLatencyOneThread(benchmark::State& state) { StopLatency(state, 1, std::chrono::milliseconds(300)); }
+void BM_StopLatencyAllCores(benchmark::State& state) { StopLatency(state, 0, std::chrono::milliseconds(100)); }
 BENCHMARK(BM_StopLatencyOneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StopLatencyAllCores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -211,7 +218,7 @@ BENCHMARK(BM_ResultOrderAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 
-BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The reference only where it finishes in seconds (the tight cutoffs).
 BENCHMARK(BM_Reference)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -120,6 +120,7 @@ class IProgressSink {
 struct EngineOptions {
   unsigned m_nThreads = 1;
   std::uint64_t m_nSplitAfterNodes = 0;  //!< 0: the default
+  std::uint64_t m_nPieceNodes = 0;       //!< 0: the default
   std::size_t m_nMaxRouteBytes = 0;       //!< already resolved, never 0
 };
 

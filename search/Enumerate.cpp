@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -28,7 +30,11 @@ constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 18;
 // Subtrees per thread aimed at when splitting, so that uneven subtrees
 // still keep every core busy to the end; and the deepest split level.
 constexpr std::size_t kTasksPerThread = 96;
-constexpr std::size_t kMaxSplitRounds = 8;
+constexpr std::size_t kMaxSplitRounds = 24;
+
+// Nodes a thread searches of one piece before it cuts the rest into pieces
+// for every thread to take: about a millisecond.
+constexpr std::uint64_t kPieceNodes = std::uint64_t{1} << 15;
 
 // Accounted bytes of one stored route taking `words` words: its distance
 // and words, room for the growth of the first block, and the four words
@@ -305,6 +311,14 @@ class Searcher {
     m_nNodeLimit = limit;
     m_nNextTick = std::min(kTickEvery, limit);
   }
+  //! Each run ends after this many nodes of its own.
+  void LimitEachRun(std::uint64_t nodes) { m_nRunNodes = nodes; }
+  //! Adds what was searched outside the runs.
+  void Absorb(const Tally& tally) {
+    m_nNodes += tally.m_nNodes;
+    m_nFound += tally.m_nFound;
+    m_dfDone += tally.m_dfDone;
+  }
 
   std::uint64_t Nodes() const { return m_nNodes; }
   std::uint64_t Found() const { return m_nFound; }
@@ -318,6 +332,10 @@ class Searcher {
     // only a search that was stopped leaves bits behind.
     std::fill(m_aCand.begin(), m_aCand.end(), 0);
     m_nClean = 0;
+    if (m_nRunNodes != 0) {
+      m_nNodeLimit = m_nNodes + m_nRunNodes;
+      m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
+    }
     const std::size_t top = prefix.size() - 1;
     for (std::size_t i = 0; i <= top; ++i) {
       m_aPath[i] = prefix[i];
@@ -340,7 +358,7 @@ class Searcher {
         continue;
       }
       ++m_aChildren[level];
-      if (++m_nNodes == m_nNextTick) {
+      if (++m_nNodes >= m_nNextTick) {
         const End end = Tick(store);
         if (end != End::Done) {
           m_nStopLevel = level;
@@ -473,6 +491,7 @@ class Searcher {
   IProgressSink* m_pSink = nullptr;
   WorkerSlot* m_pSlot = nullptr;
   std::uint64_t m_nNodeLimit = 0;
+  std::uint64_t m_nRunNodes = 0;
   std::uint64_t m_nNextTick = kTickEvery;
   // Where a run stopped: its level, its top level and the candidate taken.
   std::size_t m_nStopLevel = 0;
@@ -498,10 +517,11 @@ class SplitSearch {
  public:
   // Searches `pieces` (the rest of a tree in enumeration order), with
   // what was searched before in `tally`.
-  SplitSearch(const WaypointGraph& g, unsigned threads, RouteBudget& budget, IProgressSink& sink,
+  SplitSearch(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget, IProgressSink& sink,
               const std::atomic<bool>& cancel, std::vector<Piece> pieces, const Tally& tally)
       : m_g(g),
-        m_nThreads(threads),
+        m_nThreads(options.m_nThreads),
+        m_nPieceNodes(options.m_nPieceNodes != 0 ? options.m_nPieceNodes : kPieceNodes),
         m_budget(budget),
         m_sink(sink),
         m_cancel(cancel),
@@ -514,24 +534,23 @@ class SplitSearch {
     for (std::size_t i = 0; i < m_aPieces.size(); ++i) {
       if (!m_aPieces[i].m_bRoute) subtrees.push_back(i);
     }
-    m_aStores.resize(m_aPieces.size());
+    // The larger subtrees first, so that no large one is left for the end;
+    // their routes are joined in enumeration order all the same.
+    std::stable_sort(subtrees.begin(), subtrees.end(),
+                     [this](std::size_t a, std::size_t b) { return m_aPieces[a].m_dfDist < m_aPieces[b].m_dfDist; });
+    const std::size_t cutPieces = m_aPieces.size();
+    m_aAll.assign(std::make_move_iterator(m_aPieces.begin()), std::make_move_iterator(m_aPieces.end()));
+    m_aStores.resize(m_aAll.size());
+    m_aFollowers.resize(m_aAll.size());
+    m_aQueue.assign(subtrees.begin(), subtrees.end());
     std::vector<WorkerSlot> slots(m_nThreads);
     std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> cancelled{false};
     // The parts run on the pool's threads; this thread shows their progress.
     const auto batch = WorkerPool::Shared().Start(m_nThreads, [&](unsigned t) {
       Searcher searcher(m_g, m_budget, m_cancel);
       searcher.PublishTo(&slots[t]);
-      for (;;) {
-        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= subtrees.size() || m_cancel.load(std::memory_order_relaxed)) break;
-        const Piece& piece = m_aPieces[subtrees[i]];
-        if (searcher.Run(piece.m_aPath, piece.m_dfDist, m_aStores[subtrees[i]]) == End::Cancelled) {
-          cancelled.store(true, std::memory_order_relaxed);
-          break;
-        }
-      }
+      searcher.LimitEachRun(m_nPieceNodes);
+      Work(searcher);
       nodes[t] = searcher.Nodes();
       found[t] = searcher.Found();
       slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
@@ -545,9 +564,14 @@ class SplitSearch {
       out.m_nNodes += nodes[t];
       out.m_nFound += found[t];
     }
-    out.m_bCancelled = cancelled.load() || m_cancel.load();
-    for (std::size_t i = 0; i < m_aPieces.size(); ++i) {
-      const Piece& piece = m_aPieces[i];
+    out.m_bCancelled = m_bCancelled || m_cancel.load();
+    // Each piece's routes, then those of the pieces cut from its rest.
+    std::vector<std::size_t> stack;
+    for (std::size_t i = cutPieces; i-- > 0;) stack.push_back(i);
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      stack.pop_back();
+      const Piece& piece = m_aAll[i];
       // Routes found while splitting obey the budget's final bound too.
       if (piece.m_bRoute && piece.m_dfDist <= m_budget.KeepMax()) {
         std::vector<LocIdx> stops;
@@ -555,6 +579,7 @@ class SplitSearch {
         AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size(), 0);
       }
       MoveBlocks(m_aStores[i], out.m_aChunks);
+      stack.insert(stack.end(), m_aFollowers[i].rbegin(), m_aFollowers[i].rend());
     }
     return out;
   }
@@ -570,6 +595,45 @@ class SplitSearch {
     m_sink.Report(done, found);
   }
 
+  // One thread's share: takes subtrees until none is left and none is
+  // being searched. A subtree larger than m_nPieceNodes is searched that far;
+  // the rest of it becomes pieces of its own, after it in enumeration order.
+  void Work(Searcher& searcher) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return !m_aQueue.empty() || m_nBusy == 0 || m_bCancelled; });
+      if (m_aQueue.empty() || m_bCancelled) break;
+      const std::size_t i = m_aQueue.front();
+      m_aQueue.pop_front();
+      ++m_nBusy;
+      // Elements of a deque stay in place while others are added.
+      const Piece& piece = m_aAll[i];
+      RouteStore& store = m_aStores[i];
+      lock.unlock();
+      const End end = searcher.Run(piece.m_aPath, piece.m_dfDist, store);
+      std::vector<Piece> rest;
+      if (end == End::NodeLimit) {
+        Tally cut;
+        rest = searcher.Remaining(cut);
+        searcher.Absorb(cut);
+      }
+      lock.lock();
+      --m_nBusy;
+      if (end == End::Cancelled) m_bCancelled = true;
+      for (Piece& p : rest) {
+        const std::size_t j = m_aAll.size();
+        const bool route = p.m_bRoute;
+        m_aAll.push_back(std::move(p));
+        m_aStores.emplace_back();
+        m_aFollowers.emplace_back();
+        m_aFollowers[i].push_back(j);
+        // The rest's last pieces, the ones nearest the top, are the largest: taken first.
+        if (!route) m_aQueue.push_front(j);
+      }
+      m_changed.notify_all();
+    }
+  }
+
   // Cuts the pieces into smaller ones level by level, each subtree
   // replaced in place by its children, so the pieces stay in enumeration order.
   void Split() {
@@ -577,12 +641,18 @@ class SplitSearch {
     const std::size_t words = m_g.Words();
     std::vector<std::uint64_t> blocked(words), cand(words);
     for (std::size_t round = 0; round < kMaxSplitRounds; ++round) {
-      std::size_t subtrees = 0;
-      for (const Piece& p : m_aPieces) subtrees += p.m_bRoute ? 0 : 1;
-      if (subtrees == 0 || subtrees >= target || m_cancel.load()) break;
+      std::vector<double> dist;
+      for (const Piece& p : m_aPieces) {
+        if (!p.m_bRoute) dist.push_back(p.m_dfDist);
+      }
+      if (dist.empty() || dist.size() >= target || m_cancel.load()) break;
+      // The subtrees with more of the cutoff left are the larger ones: the
+      // half of them with the shorter totals is cut this round.
+      std::nth_element(dist.begin(), dist.begin() + static_cast<std::ptrdiff_t>(dist.size() / 2), dist.end());
+      const double cutFrom = dist[dist.size() / 2];
       std::vector<Piece> next;
       for (Piece& piece : m_aPieces) {
-        if (piece.m_bRoute) {
+        if (piece.m_bRoute || piece.m_dfDist > cutFrom) {
           next.push_back(std::move(piece));
           continue;
         }
@@ -610,12 +680,22 @@ class SplitSearch {
 
   const WaypointGraph& m_g;
   const unsigned m_nThreads;
+  const std::uint64_t m_nPieceNodes;
   RouteBudget& m_budget;
   IProgressSink& m_sink;
   const std::atomic<bool>& m_cancel;
-  std::vector<Piece> m_aPieces;
-  std::vector<RouteStore> m_aStores;
+  std::vector<Piece> m_aPieces;  //!< the pieces cut before the search
   Tally m_tally;
+  // While the threads search, guarded by m_mutex: every piece, its store
+  // and the pieces cut from its rest, and the subtrees still to search.
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Piece> m_aAll;
+  std::deque<RouteStore> m_aStores;
+  std::deque<std::vector<std::size_t>> m_aFollowers;
+  std::deque<std::size_t> m_aQueue;
+  unsigned m_nBusy = 0;
+  bool m_bCancelled = false;
 };
 
 }  // namespace
@@ -651,7 +731,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
   // every thread, after the routes found so far.
   Tally tally{searcher.Nodes(), searcher.Found(), searcher.Done()};
   std::vector<Piece> rest = searcher.Remaining(tally);
-  SplitSearch split(graph, options.m_nThreads, budget, sink, cancel, std::move(rest), tally);
+  SplitSearch split(graph, options, budget, sink, cancel, std::move(rest), tally);
   EngineOutcome more = split.Run();
   MoveBlocks(store, out.m_aChunks);
   for (CRouteList& chunk : more.m_aChunks) out.m_aChunks.push_back(std::move(chunk));

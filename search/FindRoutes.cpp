@@ -161,6 +161,7 @@ class RouteSearch {
       engine::EngineOptions engineOptions;
       engineOptions.m_nThreads = Threads();
       engineOptions.m_nSplitAfterNodes = options.m_nSplitAfterNodes;
+      engineOptions.m_nPieceNodes = options.m_nPieceNodes;
       engineOptions.m_nMaxRouteBytes = budget;
       engine::EngineOutcome outcome = engine::Enumerate(graph, engineOptions, progress, m_cancel);
       m_result.m_nNodes = outcome.m_nNodes;

@@ -72,7 +72,7 @@ TEST_P(Parallel, StopKeepsTheRoutesFoundSoFarInResultOrder) {
 }
 
 TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
-  constexpr double kCutoff = 31;
+  constexpr double kCutoff = 32;
   const std::atomic<bool> cancel{false};
   RecordingHost fullHost, limitedHost;
   const SearchResult full = FindRoutes(SampleWorld().m_catalogue, AllRoutes(kCutoff, GetParam()), fullHost, cancel);
