@@ -23,14 +23,15 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t kTickEvery = 1024;
 
 // Nodes one thread searches before what is left of the tree is split over
-// every thread: some milliseconds of one thread. Below that, waking the
+// every thread: a few milliseconds of one thread. Below that, waking the
 // threads and cutting the tree into pieces costs more than it saves.
-constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 18;
+constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 16;
 
-// Subtrees per thread aimed at when splitting, so that uneven subtrees
-// still keep every core busy to the end; and the deepest split level.
-constexpr std::size_t kTasksPerThread = 96;
-constexpr std::size_t kMaxSplitRounds = 24;
+// Subtrees per thread aimed at when a search is first split, and the
+// deepest that first split goes: a few suffice, as a piece that turns out
+// large is cut again while the search runs.
+constexpr std::size_t kTasksPerThread = 8;
+constexpr std::size_t kMaxSplitRounds = 8;
 
 // Nodes a thread searches of one piece before it cuts the rest into pieces
 // for every thread to take: about a millisecond.
