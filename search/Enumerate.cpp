@@ -603,6 +603,11 @@ class SplitSearch {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       m_changed.wait(lock, [this] { return !m_aQueue.empty() || m_nBusy == 0 || m_bCancelled; });
+      if (m_cancel.load(std::memory_order_relaxed)) {
+        // Stopped between two pieces: the others leave too.
+        m_bCancelled = true;
+        m_changed.notify_all();
+      }
       if (m_aQueue.empty() || m_bCancelled) break;
       const std::size_t i = m_aQueue.front();
       m_aQueue.pop_front();
