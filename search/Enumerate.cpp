@@ -95,9 +95,7 @@ std::size_t Compact(CRouteList& store, double keepMax) {
   std::vector<LocIdx> last;
   store.ForEach([&](std::size_t route, std::span<const LocIdx> stops) {
     if (store.m_aDistance[route] > keepMax) return;
-    std::size_t shared = 0;
-    while (shared < last.size() && shared < stops.size() && last[shared] == stops[shared]) ++shared;
-    kept.AddAfter(store.m_aDistance[route], stops, shared);
+    kept.AddAfter(store.m_aDistance[route], stops, CRouteList::SharedStops(last, stops));
     last.assign(stops.begin(), stops.end());
   });
   const std::size_t freed = Accounted(store) - Accounted(kept);
@@ -288,6 +286,22 @@ void AddChild(const WaypointGraph& g, const std::vector<Pos>& path, double dist,
   out.push_back(std::move(child));
 }
 
+// Does AddChild for every candidate in `cand`, in position order, and
+// credits what the path's level leaves of its share once they are pieces;
+// `taken` children of that level were searched already.
+void AddChildren(const WaypointGraph& g, const std::vector<Pos>& path, double dist, const std::uint64_t* cand,
+                 std::uint64_t taken, std::vector<Piece>& out, Tally& tally) {
+  std::uint64_t children = taken;
+  for (std::size_t w = 0; w < g.Words(); ++w) {
+    for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
+      ++children;
+      AddChild(g, path, dist, static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))), false, out,
+               tally);
+    }
+  }
+  tally.m_dfDone += g.Share(path.size()) - static_cast<double>(children) * g.Share(path.size() + 1);
+}
+
 enum class End { Done, Cancelled, NodeLimit };
 
 // One thread's depth-first enumeration, on an explicit stack so that the
@@ -308,10 +322,6 @@ class Searcher {
 
   void ReportTo(IProgressSink* sink) { m_pSink = sink; }
   void PublishTo(WorkerSlot* slot) { m_pSlot = slot; }
-  void LimitNodes(std::uint64_t limit) {
-    m_nNodeLimit = limit;
-    m_nNextTick = std::min(kTickEvery, limit);
-  }
   //! Each run ends after this many nodes of its own.
   void LimitEachRun(std::uint64_t nodes) { m_nRunNodes = nodes; }
   //! Adds what was searched outside the runs.
@@ -403,17 +413,8 @@ class Searcher {
     std::vector<Piece> pieces;
     for (std::size_t level = m_nStopLevel;; --level) {
       const std::vector<Pos> path(m_aPath.begin(), m_aPath.begin() + static_cast<std::ptrdiff_t>(level + 1));
-      std::uint64_t children = m_aChildren[level];
       if (level == m_nStopLevel) AddChild(m_g, path, m_aDist[level], m_nTaken, true, pieces, tally);
-      const std::uint64_t* cand = &m_aCand[level * words];
-      for (std::size_t w = 0; w < words; ++w) {
-        for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
-          ++children;
-          AddChild(m_g, path, m_aDist[level], static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))),
-                   false, pieces, tally);
-        }
-      }
-      tally.m_dfDone += m_g.Share(level + 1) - static_cast<double>(children) * m_g.Share(level + 2);
+      AddChildren(m_g, path, m_aDist[level], &m_aCand[level * words], m_aChildren[level], pieces, tally);
       if (level == m_nStopTop) break;
     }
     return pieces;
@@ -669,16 +670,7 @@ class SplitSearch {
           for (std::size_t w = 0; w < words; ++w) blocked[w] |= bar[w];
         }
         CollectCandidates(m_g, piece.m_aPath.back(), piece.m_dfDist, blocked.data(), cand.data());
-        std::uint64_t children = 0;
-        for (std::size_t w = 0; w < words; ++w) {
-          for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
-            ++children;
-            AddChild(m_g, piece.m_aPath, piece.m_dfDist,
-                     static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))), false, next, m_tally);
-          }
-        }
-        const std::size_t length = piece.m_aPath.size() + 1;
-        m_tally.m_dfDone += m_g.Share(length - 1) - static_cast<double>(children) * m_g.Share(length);
+        AddChildren(m_g, piece.m_aPath, piece.m_dfDist, cand.data(), 0, next, m_tally);
       }
       m_aPieces = std::move(next);
     }
@@ -720,7 +712,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
   Searcher searcher(graph, budget, cancel);
   searcher.ReportTo(&sink);
   if (options.m_nThreads > 1) {
-    searcher.LimitNodes(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
+    searcher.LimitEachRun(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
   }
   RouteStore store;
   const Pos root[] = {graph.Source()};

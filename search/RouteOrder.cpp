@@ -9,13 +9,15 @@
 namespace wayfind {
 
 void CRouteList::Add(double distance, std::span<const LocIdx> stops) {
+  const bool whole = empty() || size() % kCheckpointEvery == 0;
+  AddAfter(distance, stops, whole ? 0 : SharedStops(Stops(size() - 1), stops));
+}
+
+std::size_t CRouteList::SharedStops(std::span<const LocIdx> a, std::span<const LocIdx> b) {
+  const std::size_t most = std::min(a.size(), b.size());
   std::size_t shared = 0;
-  if (!empty() && size() % kCheckpointEvery != 0) {
-    const std::vector<LocIdx> last = Stops(size() - 1);
-    const std::size_t most = std::min(last.size(), stops.size());
-    while (shared < most && last[shared] == stops[shared]) ++shared;
-  }
-  AddAfter(distance, stops, shared);
+  while (shared < most && a[shared] == b[shared]) ++shared;
+  return shared;
 }
 
 std::size_t CRouteList::Decode(std::size_t at, std::vector<LocIdx>& path) const {

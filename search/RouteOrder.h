@@ -58,6 +58,8 @@ class CRouteList {
     for (std::size_t i = shared; i < stops.size(); ++i) m_aWords.push_back(stops[i]);
     m_aDistance.push_back(distance);
   }
+  //! Leading stops two routes share.
+  static std::size_t SharedStops(std::span<const LocIdx> a, std::span<const LocIdx> b);
   //! Calls `visit(route, stops)` for every route in order.
   template <class Visit>
   void ForEach(Visit&& visit) const {
