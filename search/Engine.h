@@ -21,6 +21,7 @@
 #include "Catalogue.h"
 #include "Geometry.h"
 #include "Search.h"
+#include "Spares.h"
 
 namespace wayfind::engine {
 
@@ -32,13 +33,10 @@ class WaypointGraph {
   //! `forEnumeration` also builds what only the enumeration needs (the
   //! leg matrix, the revisit sets, the shortest remainders and the
   //! candidate rows); without it legs are computed when asked for.
-  //! `tableBytes` bounds the tables: the optional row prefixes (`Reach`)
-  //! are built only when they fit in it beside the others.
   WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx, LocIdx source,
-                LocIdx destination, double cutoff, bool forEnumeration, double tableBytes);
+                LocIdx destination, double cutoff, bool forEnumeration);
 
-  //! Bytes the enumeration's tables take for `waypoints` waypoints, the
-  //! optional row prefixes left out.
+  //! Bytes the enumeration's tables take for `waypoints` waypoints.
   static double EnumerationBytes(std::size_t waypoints);
 
   Pos Size() const { return m_nSize; }
@@ -67,13 +65,6 @@ class WaypointGraph {
   const double* OrderKey(Pos from) const {
     SortRow(from);
     return &m_aOrderKey[std::size_t(from) * m_nSize];
-  }
-  //! Whether `Reach` is there: its table is kept only while it is small.
-  bool HasReach() const { return !m_aReach.empty(); }
-  //! Bits of the first `count` candidates of `from`'s sorted row (only
-  //! with `HasReach`; `OrderKey(from)` sorts the row first).
-  const std::uint64_t* Reach(Pos from, std::size_t count) const {
-    return &m_aReach[(std::size_t(from) * (m_nSize + 1) + count) * m_nWords];
   }
   //! Share of the search tree below one path of `length` stops: 1/(N(N-1)...(N-length+2)).
   double Share(std::size_t length) const { return m_aShare[length]; }
@@ -105,7 +96,6 @@ class WaypointGraph {
   mutable std::unique_ptr<std::atomic<bool>[]> m_aRowReady;
   mutable std::vector<Pos> m_aOrder;
   mutable std::vector<double> m_aOrderKey;
-  mutable std::vector<std::uint64_t> m_aReach;
   std::vector<double> m_aShare;
 };
 
@@ -121,6 +111,7 @@ struct EngineOptions {
   unsigned m_nThreads = 1;
   std::uint64_t m_nSplitAfterNodes = 0;  //!< 0: the default
   std::uint64_t m_nPieceNodes = 0;       //!< 0: the default
+  std::size_t m_nListCandidates = 0;     //!< 0: the default
   std::size_t m_nMaxRouteBytes = 0;       //!< already resolved, never 0
 };
 
@@ -154,21 +145,28 @@ std::size_t DefaultRouteBudget();
 //! much of that time on address translation and page faults.
 void AdviseLargePages(const void* data, std::size_t bytes);
 
-//! Makes room for `more` elements, doubling the capacity and advising
-//! large pages for big arrays.
+//! Makes `array` (empty) hold `capacity` elements without growing: in a
+//! spare when one is kept, else in fresh memory on large pages.
 template <class Vector>
-void GrowFor(Vector& array, std::size_t more) {
-  if (array.size() + more <= array.capacity()) return;
-  array.reserve(std::max({array.capacity() * 2, array.size() + more, std::size_t{32}}));
+void ReserveLarge(Vector& array, std::size_t capacity) {
+  if (Spares<Vector>::Take(array, capacity)) return;
+  array.reserve(capacity);
   AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
 }
 
-//! An array of `count` elements on large pages where it is big.
+//! Makes room for `more` elements, doubling the capacity; a large array
+//! moves into a spare when one is kept.
 template <class Vector>
-void SizeOnLargePages(Vector& array, std::size_t count) {
-  array.reserve(count);
-  AdviseLargePages(array.data(), array.capacity() * sizeof(typename Vector::value_type));
-  array.resize(count);
+void GrowFor(Vector& array, std::size_t more) {
+  if (array.size() + more <= array.capacity()) return;
+  const std::size_t want = std::max({array.capacity() * 2, array.size() + more, std::size_t{32}});
+  if (Vector grown; want * sizeof(array[0]) >= Spares<Vector>::kFromBytes && Spares<Vector>::Take(grown, want)) {
+    grown.assign(array.begin(), array.end());
+    array.swap(grown);
+    return;
+  }
+  array.reserve(want);
+  AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
 }
 
 }  // namespace wayfind::engine

@@ -58,30 +58,31 @@ struct RouteStore {
   bool Empty() const { return m_aBlocks.empty() || m_aBlocks.front().empty(); }
 };
 
-// Stores a route whose first `shared` stops are those of the last route
-// stored; returns the words it took.
-std::size_t AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count, std::size_t shared) {
-  const std::size_t most = CRouteList::MaxWords(count);
+// The block of `store` the next route goes into, with room made in it
+// for one route of at most `most` words.
+CRouteList& BlockFor(RouteStore& store, std::size_t most) {
   if (store.m_aBlocks.empty() || store.m_aBlocks.back().m_aWords.size() + most > kBlockWords ||
       store.m_aBlocks.back().size() >= kBlockRoutes) {
     const bool first = store.m_aBlocks.empty();
     CRouteList& block = store.m_aBlocks.emplace_back();
     if (!first) {
       // A store that filled one block is large: give the next its full size at once.
-      block.m_aWords.reserve(kBlockWords);
-      block.m_aDistance.reserve(kBlockRoutes);
-      block.m_aCheckpoint.reserve(kBlockRoutes / CRouteList::kCheckpointEvery + 1);
-      AdviseLargePages(block.m_aWords.data(), kBlockWords * sizeof(LocIdx));
-      AdviseLargePages(block.m_aDistance.data(), kBlockRoutes * sizeof(double));
+      ReserveLarge(block.m_aWords, kBlockWords);
+      ReserveLarge(block.m_aDistance, kBlockRoutes);
+      ReserveLarge(block.m_aCheckpoint, kBlockRoutes / CRouteList::kCheckpointEvery + 1);
     }
   }
   CRouteList& block = store.m_aBlocks.back();
   GrowFor(block.m_aWords, most);
   GrowFor(block.m_aCheckpoint, 1);
   GrowFor(block.m_aDistance, 1);
-  const std::size_t before = block.m_aWords.size();
-  block.AddAfter(distance, std::span<const LocIdx>(stops, count), shared);
-  return block.m_aWords.size() - before;
+  return block;
+}
+
+// Stores a route whose first `shared` stops are those of the last route
+// stored; returns the words it took.
+std::size_t AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count, std::size_t shared) {
+  return BlockFor(store, CRouteList::MaxWords(count)).AddAfter(distance, std::span<const LocIdx>(stops, count), shared);
 }
 
 // The accounted bytes of a list: what its routes were charged when stored.
@@ -221,30 +222,32 @@ struct alignas(64) WorkerSlot {
   std::atomic<std::uint64_t> m_nFound{0};
 };
 
-// Marks in `out` (all zero on entry) the candidates after a stop at
-// `from` with total `dist` whose leg plus shortest remainder can stay
-// within the cutoff, less the barred ones.
-void CollectCandidates(const WaypointGraph& g, Pos from, double dist, const std::uint64_t* blocked,
-                       std::uint64_t* out) {
-  const std::size_t words = g.Words();
+// Candidates at most this many (barred ones included) are kept as a list
+// per level; more as a bit set. Deep in the tree a stop has a handful, and
+// a list is taken from without scanning words.
+constexpr std::size_t kListMax = 32;
+// A list's places: at least four, which are sorted together.
+constexpr std::size_t kListPlaces = kListMax;
+static_assert(kListPlaces >= 4, "the first four places of a list are sorted together");
+
+std::size_t ListLimit(const EngineOptions& options) {
+  return options.m_nListCandidates == 0 ? kListMax : std::min(options.m_nListCandidates, kListMax);
+}
+
+bool IsSet(const std::uint64_t* bits, Pos x) { return (bits[x / 64] >> (x % 64)) & 1; }
+
+// Candidates after a stop at `from` with total `dist` whose leg plus
+// shortest remainder can stay within the cutoff, less those `blocked`
+// bars, in position order.
+std::vector<Pos> CandidatesOf(const WaypointGraph& g, Pos from, double dist, const std::uint64_t* blocked) {
   const double* key = g.OrderKey(from);
-  const double limit = g.PruneLimit();
-  const Pos n = g.Size();
-  // The row is sorted by key, so the candidates within reach are a
-  // prefix of it; few are, so a scan finds its end sooner than a binary search.
-  Pos count = 0;
-  while (count < n && !(dist + key[count] > limit)) ++count;
-  if (g.HasReach()) {
-    const std::uint64_t* reach = g.Reach(from, count);
-    for (std::size_t w = 0; w < words; ++w) out[w] = reach[w] & ~blocked[w];
-    return;
-  }
   const Pos* order = g.Order(from);
-  for (Pos r = 0; r < count; ++r) {
-    const Pos x = order[r];
-    out[x / 64] |= std::uint64_t{1} << (x % 64);
+  std::vector<Pos> out;
+  for (Pos r = 0; r < g.Size() && !(dist + key[r] > g.PruneLimit()); ++r) {
+    if (!IsSet(blocked, order[r])) out.push_back(order[r]);
   }
-  for (std::size_t w = 0; w < words; ++w) out[w] &= ~blocked[w];
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // A piece of the split search tree, in enumeration order: either a route
@@ -286,30 +289,27 @@ void AddChild(const WaypointGraph& g, const std::vector<Pos>& path, double dist,
   out.push_back(std::move(child));
 }
 
-// Does AddChild for every candidate in `cand`, in position order, and
+// Does AddChild for every candidate in `cand` (in position order) and
 // credits what the path's level leaves of its share once they are pieces;
 // `taken` children of that level were searched already.
-void AddChildren(const WaypointGraph& g, const std::vector<Pos>& path, double dist, const std::uint64_t* cand,
+void AddChildren(const WaypointGraph& g, const std::vector<Pos>& path, double dist, std::span<const Pos> cand,
                  std::uint64_t taken, std::vector<Piece>& out, Tally& tally) {
-  std::uint64_t children = taken;
-  for (std::size_t w = 0; w < g.Words(); ++w) {
-    for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
-      ++children;
-      AddChild(g, path, dist, static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))), false, out,
-               tally);
-    }
-  }
-  tally.m_dfDone += g.Share(path.size()) - static_cast<double>(children) * g.Share(path.size() + 1);
+  for (const Pos x : cand) AddChild(g, path, dist, x, false, out, tally);
+  const auto children = static_cast<double>(taken + cand.size());
+  tally.m_dfDone += g.Share(path.size()) - children * g.Share(path.size() + 1);
 }
 
 enum class End { Done, Cancelled, NodeLimit };
+
+constexpr std::size_t kBitsLevel = ~std::size_t{0};
 
 // One thread's depth-first enumeration, on an explicit stack so that the
 // depth is bounded by memory, not by the thread's stack.
 class Searcher {
  public:
-  Searcher(const WaypointGraph& g, RouteBudget& budget, const std::atomic<bool>& cancel)
+  Searcher(const WaypointGraph& g, std::size_t listLimit, RouteBudget& budget, const std::atomic<bool>& cancel)
       : m_g(g),
+        m_nListLimit(static_cast<Pos>(listLimit)),
         m_budget(budget),
         m_cancel(cancel),
         m_aPath(g.Size() + 1),
@@ -317,7 +317,9 @@ class Searcher {
         m_aDist(g.Size() + 1),
         m_aChildren(g.Size() + 1),
         m_aCursor(g.Size() + 1),
-        m_aBlocked((g.Size() + 1) * g.Words()),
+        m_aListEnd(g.Size() + 1),
+        m_aList((g.Size() + 1) * kListPlaces),
+        m_aBlocked((g.Size() + 2) * g.Words()),
         m_aCand((g.Size() + 1) * g.Words()) {}
 
   void ReportTo(IProgressSink* sink) { m_pSink = sink; }
@@ -343,17 +345,18 @@ class Searcher {
     // only a search that was stopped leaves bits behind.
     std::fill(m_aCand.begin(), m_aCand.end(), 0);
     m_nClean = 0;
+    Unhook();
     if (m_nRunNodes != 0) {
       m_nNodeLimit = m_nNodes + m_nRunNodes;
       m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
     }
     const std::size_t top = prefix.size() - 1;
-    for (std::size_t i = 0; i <= top; ++i) {
+    for (std::size_t i = 0; i < top; ++i) {
       m_aPath[i] = prefix[i];
       m_aPathIdx[i] = m_g.Catalogue(prefix[i]);
       const std::uint64_t* bar = m_g.BarredBy(prefix[i]);
-      std::uint64_t* blocked = &m_aBlocked[i * words];
-      for (std::size_t w = 0; w < words; ++w) blocked[w] = bar[w] | (i == 0 ? 0 : blocked[w - words]);
+      std::uint64_t* blocked = Blocked(i);
+      for (std::size_t w = 0; w < words; ++w) blocked[w] = blocked[w - words] | bar[w];
     }
     Enter(top, prefix[top], dist);
     std::size_t level = top;
@@ -393,9 +396,6 @@ class Searcher {
         continue;
       }
       ++level;
-      const std::uint64_t* bar = m_g.BarredBy(x);
-      std::uint64_t* blocked = &m_aBlocked[level * words];
-      for (std::size_t w = 0; w < words; ++w) blocked[w] = blocked[w - words] | bar[w];
       Enter(level, x, total);
     }
     Flush(store);
@@ -409,12 +409,11 @@ class Searcher {
   // is left at its level and at each level above. What the levels leave of
   // their shares goes to `tally`.
   std::vector<Piece> Remaining(Tally& tally) const {
-    const std::size_t words = m_g.Words();
     std::vector<Piece> pieces;
     for (std::size_t level = m_nStopLevel;; --level) {
       const std::vector<Pos> path(m_aPath.begin(), m_aPath.begin() + static_cast<std::ptrdiff_t>(level + 1));
       if (level == m_nStopLevel) AddChild(m_g, path, m_aDist[level], m_nTaken, true, pieces, tally);
-      AddChildren(m_g, path, m_aDist[level], &m_aCand[level * words], m_aChildren[level], pieces, tally);
+      AddChildren(m_g, path, m_aDist[level], Untaken(level), m_aChildren[level], pieces, tally);
       if (level == m_nStopTop) break;
     }
     return pieces;
@@ -428,22 +427,125 @@ class Searcher {
     m_aDist[level] = dist;
     m_aChildren[level] = 0;
     m_aCursor[level] = 0;
-    const std::size_t words = m_g.Words();
-    CollectCandidates(m_g, at, dist, &m_aBlocked[level * words], &m_aCand[level * words]);
+    // Barred: what the path above bars, and what this stop bars.
+    const std::uint64_t* above = Blocked(level - 1);
+    const std::uint64_t* bar = m_g.BarredBy(at);
+    const double* key = m_g.OrderKey(at);
+    const Pos* order = m_g.Order(at);
+    const double limit = m_g.PruneLimit();
+    const Pos n = m_g.Size();
+    Pos* list = &m_aList[level * kListPlaces];
+    // The row is sorted by key, so the candidates within reach are a
+    // prefix of it, and deep in the tree it is short: the first four keys
+    // are looked at without a branch (a row is followed by at least four
+    // more keys, so they can be read), and only a row with more within
+    // reach is scanned.
+    const Pos in0 = Pos{!(dist + key[0] > limit)};
+    const Pos in1 = in0 & Pos{!(dist + key[1] > limit)};
+    const Pos in2 = in1 & Pos{!(dist + key[2] > limit)};
+    const Pos in3 = in2 & Pos{!(dist + key[3] > limit)};
+    const Pos within = std::min<Pos>(in0 + in1 + in2 + in3, n);
+    if ((within == 4 && n > 4 && !(dist + key[4] > limit)) || within > m_nListLimit) {
+      EnterMany(level, at, dist, above, bar, list);
+      return;
+    }
+    // The unbarred ones are written one after the other, each written
+    // where the next goes unless it counts; the places left after them
+    // get a position above all, and four exchanges sort the four.
+    Block(level, above, bar);
+    const std::uint64_t* blocked = Blocked(level);
+    constexpr Pos kNone = std::numeric_limits<Pos>::max();
+    std::size_t kept = 0;
+    for (Pos r = 0; r < 4; ++r) {
+      const Pos x = order[r];
+      list[kept] = x;
+      kept += static_cast<std::size_t>(r < within) & static_cast<std::size_t>(!IsSet(blocked, x));
+    }
+    for (std::size_t r = 0; r < 4; ++r) list[r] |= kNone * Pos{r >= kept};
+    const auto exchange = [list](std::size_t a, std::size_t b) {
+      const Pos lo = std::min(list[a], list[b]);
+      list[b] = std::max(list[a], list[b]);
+      list[a] = lo;
+    };
+    exchange(0, 1);
+    exchange(2, 3);
+    exchange(0, 2);
+    exchange(1, 3);
+    exchange(1, 2);
+    m_aListEnd[level] = kept;
   }
 
+  // Enter for a stop with more than four candidates within reach: up to
+  // the list limit they become a list, more become bits.
+  void EnterMany(std::size_t level, Pos at, double dist, const std::uint64_t* above, const std::uint64_t* bar,
+                 Pos* list) {
+    const std::size_t words = m_g.Words();
+    const double* key = m_g.OrderKey(at);
+    const Pos* order = m_g.Order(at);
+    const double limit = m_g.PruneLimit();
+    const Pos n = m_g.Size();
+    Pos within = 0;
+    while (within < n && !(dist + key[within] > limit)) ++within;
+    Block(level, above, bar);
+    const std::uint64_t* blocked = Blocked(level);
+    if (within > m_nListLimit) {
+      std::uint64_t* cand = &m_aCand[level * words];
+      for (Pos r = 0; r < within; ++r) cand[order[r] / 64] |= std::uint64_t{1} << (order[r] % 64);
+      for (std::size_t w = 0; w < words; ++w) cand[w] &= ~blocked[w];
+      m_aListEnd[level] = kBitsLevel;
+      return;
+    }
+    std::size_t kept = 0;
+    for (Pos r = 0; r < within; ++r) {
+      if (!IsSet(blocked, order[r])) list[kept++] = order[r];
+    }
+    std::sort(list, list + kept);
+    m_aListEnd[level] = kept;
+  }
+
+  void Block(std::size_t level, const std::uint64_t* __restrict above, const std::uint64_t* __restrict bar) {
+    std::uint64_t* __restrict blocked = Blocked(level);
+    const std::size_t words = m_g.Words();
+    for (std::size_t w = 0; w < words; ++w) blocked[w] = above[w] | bar[w];
+  }
+
+  // Bits of what the path up to `level` bars; level -1 bars nothing.
+  std::uint64_t* Blocked(std::size_t level) { return &m_aBlocked[(level + 1) * m_g.Words()]; }
+
   bool NextCandidate(std::size_t level, Pos& x) {
+    std::size_t& at = m_aCursor[level];
+    if (m_aListEnd[level] != kBitsLevel) {
+      if (at == m_aListEnd[level]) return false;
+      x = m_aList[level * kListPlaces + at++];
+      return true;
+    }
     const std::size_t words = m_g.Words();
     std::uint64_t* cand = &m_aCand[level * words];
-    std::size_t& w = m_aCursor[level];
-    for (; w < words; ++w) {
-      if (cand[w] != 0) {
-        x = static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(cand[w])));
-        cand[w] &= cand[w] - 1;
+    for (; at < words; ++at) {
+      if (cand[at] != 0) {
+        x = static_cast<Pos>(at * 64 + static_cast<std::size_t>(__builtin_ctzll(cand[at])));
+        cand[at] &= cand[at] - 1;
         return true;
       }
     }
     return false;
+  }
+
+  // The candidates of `level` not taken yet, in position order.
+  std::vector<Pos> Untaken(std::size_t level) const {
+    if (m_aListEnd[level] != kBitsLevel) {
+      const Pos* list = &m_aList[level * kListPlaces];
+      return std::vector<Pos>(list + m_aCursor[level], list + m_aListEnd[level]);
+    }
+    std::vector<Pos> out;
+    const std::size_t words = m_g.Words();
+    const std::uint64_t* cand = &m_aCand[level * words];
+    for (std::size_t w = 0; w < words; ++w) {
+      for (std::uint64_t bits = cand[w]; bits != 0; bits &= bits - 1) {
+        out.push_back(static_cast<Pos>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+      }
+    }
+    return out;
   }
 
   void Store(RouteStore& store, std::size_t length, double total) {
@@ -454,19 +556,52 @@ class Searcher {
     }
     // The destination is written anew for every route.
     const std::size_t shared = std::min(m_nClean, length - 1);
-    std::size_t words;
-    try {
-      words = AddRoute(store, total, m_aPathIdx.data(), length, shared);
-    } catch (const std::bad_alloc&) {
-      // No memory for this one route: it is missing, the search goes on.
-      m_budget.MarkLimited();
-      return;
+    const std::size_t most = CRouteList::MaxWords(length);
+    if (most > m_nWordsLeft || m_nRoutesLeft == 0) {
+      try {
+        Hook(store, most);
+      } catch (const std::bad_alloc&) {
+        // No memory for this one route: it is missing, the search goes on.
+        m_budget.MarkLimited();
+        return;
+      }
     }
+    const std::size_t words = m_pBlock->AddAfter(total, std::span<const LocIdx>(m_aPathIdx.data(), length), shared);
+    m_nWordsLeft -= words;
+    --m_nRoutesLeft;
     m_nClean = length;
     const unsigned generation = m_nSeenGen;
     m_budget.Charge(store, words, m_nPending, m_nSeenGen);
     // A reduction rewrote the store: its last route may be another one.
-    if (m_nSeenGen != generation) m_nClean = 0;
+    if (m_nSeenGen != generation) Rewritten();
+  }
+
+  // Routes go into `block` of `store` until it has no room for one of at
+  // most `most` words: the room is counted here, so a route stored
+  // checks nothing else.
+  void Hook(RouteStore& store, std::size_t most) {
+    CRouteList& block = BlockFor(store, most);
+    m_pBlock = &block;
+    const std::size_t routes = block.size();
+    m_nWordsLeft = std::min(block.m_aWords.capacity(), kBlockWords) - block.m_aWords.size();
+    // A checkpoint is added at every 16th route.
+    const std::size_t every = CRouteList::kCheckpointEvery;
+    const std::size_t checkpoints = block.m_aCheckpoint.capacity() - block.m_aCheckpoint.size();
+    m_nRoutesLeft = std::min({block.m_aDistance.capacity() - routes, kBlockRoutes - routes,
+                              (routes + every - 1) / every * every - routes + every * checkpoints});
+  }
+
+  void Unhook() {
+    m_pBlock = nullptr;
+    m_nWordsLeft = 0;
+    m_nRoutesLeft = 0;
+  }
+
+  // After a reduction rewrote the store: its last route may be another
+  // one, and its blocks are new.
+  void Rewritten() {
+    m_nClean = 0;
+    Unhook();
   }
 
   End Tick(RouteStore& store) {
@@ -478,7 +613,7 @@ class Searcher {
     }
     const unsigned generation = m_nSeenGen;
     m_budget.CatchUp(store, m_nSeenGen);
-    if (m_nSeenGen != generation) m_nClean = 0;
+    if (m_nSeenGen != generation) Rewritten();
     if (m_pSlot != nullptr) {
       m_pSlot->m_dfDone.store(m_dfDone, std::memory_order_relaxed);
       m_pSlot->m_nFound.store(m_nFound, std::memory_order_relaxed);
@@ -488,6 +623,7 @@ class Searcher {
   }
 
   const WaypointGraph& m_g;
+  const Pos m_nListLimit;
   RouteBudget& m_budget;
   const std::atomic<bool>& m_cancel;
   IProgressSink* m_pSink = nullptr;
@@ -506,11 +642,19 @@ class Searcher {
   unsigned m_nSeenGen = 0;
   //! Leading stops of the path that are those of the last route stored.
   std::size_t m_nClean = 0;
+  //! The block routes go into, and the room left in it.
+  CRouteList* m_pBlock = nullptr;
+  std::size_t m_nWordsLeft = 0;
+  std::size_t m_nRoutesLeft = 0;
   std::vector<Pos> m_aPath;
   std::vector<LocIdx> m_aPathIdx;  //!< the path as catalogue indexes
   std::vector<double> m_aDist;
   std::vector<std::uint64_t> m_aChildren;
+  //! Per level: the next candidate's place in its list, or the word its bits are scanned from.
   std::vector<std::size_t> m_aCursor;
+  //! Per level: how many candidates its list holds, or kBitsLevel when it has bits instead.
+  std::vector<std::size_t> m_aListEnd;
+  std::vector<Pos> m_aList;  //!< kListPlaces places per level
   std::vector<std::uint64_t> m_aBlocked;
   std::vector<std::uint64_t> m_aCand;
 };
@@ -522,6 +666,7 @@ class SplitSearch {
   SplitSearch(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget, IProgressSink& sink,
               const std::atomic<bool>& cancel, std::vector<Piece> pieces, const Tally& tally)
       : m_g(g),
+        m_options(options),
         m_nThreads(options.m_nThreads),
         m_nPieceNodes(options.m_nPieceNodes != 0 ? options.m_nPieceNodes : kPieceNodes),
         m_budget(budget),
@@ -549,7 +694,7 @@ class SplitSearch {
     std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
     // The parts run on the pool's threads; this thread shows their progress.
     const auto batch = WorkerPool::Shared().Start(m_nThreads, [&](unsigned t) {
-      Searcher searcher(m_g, m_budget, m_cancel);
+      Searcher searcher(m_g, ListLimit(m_options), m_budget, m_cancel);
       searcher.PublishTo(&slots[t]);
       searcher.LimitEachRun(m_nPieceNodes);
       Work(searcher);
@@ -646,7 +791,7 @@ class SplitSearch {
   void Split() {
     const std::size_t target = std::size_t{m_nThreads} * kTasksPerThread;
     const std::size_t words = m_g.Words();
-    std::vector<std::uint64_t> blocked(words), cand(words);
+    std::vector<std::uint64_t> blocked(words);
     for (std::size_t round = 0; round < kMaxSplitRounds; ++round) {
       std::vector<double> dist;
       for (const Piece& p : m_aPieces) {
@@ -664,19 +809,19 @@ class SplitSearch {
           continue;
         }
         std::fill(blocked.begin(), blocked.end(), 0);
-        std::fill(cand.begin(), cand.end(), 0);
         for (const Pos stop : piece.m_aPath) {
           const std::uint64_t* bar = m_g.BarredBy(stop);
           for (std::size_t w = 0; w < words; ++w) blocked[w] |= bar[w];
         }
-        CollectCandidates(m_g, piece.m_aPath.back(), piece.m_dfDist, blocked.data(), cand.data());
-        AddChildren(m_g, piece.m_aPath, piece.m_dfDist, cand.data(), 0, next, m_tally);
+        const std::vector<Pos> cand = CandidatesOf(m_g, piece.m_aPath.back(), piece.m_dfDist, blocked.data());
+        AddChildren(m_g, piece.m_aPath, piece.m_dfDist, cand, 0, next, m_tally);
       }
       m_aPieces = std::move(next);
     }
   }
 
   const WaypointGraph& m_g;
+  const EngineOptions m_options;
   const unsigned m_nThreads;
   const std::uint64_t m_nPieceNodes;
   RouteBudget& m_budget;
@@ -709,7 +854,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
     return out;
   }
   RouteBudget budget(options.m_nMaxRouteBytes);
-  Searcher searcher(graph, budget, cancel);
+  Searcher searcher(graph, ListLimit(options), budget, cancel);
   searcher.ReportTo(&sink);
   if (options.m_nThreads > 1) {
     searcher.LimitEachRun(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);

@@ -148,12 +148,11 @@ class RouteSearch {
     }
     std::optional<engine::WaypointGraph> built;
     try {
-      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, enumerate,
-                    static_cast<double>(budget));
+      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, enumerate);
     } catch (const std::bad_alloc&) {
       enumerate = false;
       m_result.m_bMemoryLimited = true;
-      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, false, 0.0);
+      built.emplace(locations, nodes, m_nSource, m_nDest, options.m_dfCutOff, false);
     }
     const engine::WaypointGraph& graph = *built;
     std::uint64_t through = 0;
@@ -162,6 +161,7 @@ class RouteSearch {
       engineOptions.m_nThreads = Threads();
       engineOptions.m_nSplitAfterNodes = options.m_nSplitAfterNodes;
       engineOptions.m_nPieceNodes = options.m_nPieceNodes;
+      engineOptions.m_nListCandidates = options.m_nListCandidates;
       engineOptions.m_nMaxRouteBytes = budget;
       engine::EngineOutcome outcome = engine::Enumerate(graph, engineOptions, progress, m_cancel);
       m_result.m_nNodes = outcome.m_nNodes;
@@ -265,7 +265,10 @@ class RouteSearch {
 
 SearchResult FindRoutes(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
                         const std::atomic<bool>& cancel) {
-  return RouteSearch(catalogue, request, host, cancel).Run();
+  SearchResult result = RouteSearch(catalogue, request, host, cancel).Run();
+  // What the search did not reuse of the results dropped before it.
+  CRouteOrder::ReleaseSpares();
+  return result;
 }
 
 }  // namespace wayfind

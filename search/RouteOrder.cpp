@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "Spares.h"
+
 namespace wayfind {
 
 void CRouteList::Add(double distance, std::span<const LocIdx> stops) {
@@ -95,7 +97,23 @@ void CRouteOrder::State::WaitSorted() {
   if (m_pSorting) m_pSorting->Wait();
 }
 
-CRouteOrder::State::~State() { WaitSorted(); }
+CRouteOrder::State::~State() {
+  WaitSorted();
+  // The next search fills this memory again instead of fresh memory.
+  for (CRouteList& block : m_aBlocks) {
+    Spares<CRouteList::Words>::Give(block.m_aWords);
+    Spares<CRouteList::Distances>::Give(block.m_aDistance);
+    Spares<CRouteList::Checkpoints>::Give(block.m_aCheckpoint);
+  }
+  Spares<RankedArray>::Give(m_aOrder);
+}
+
+void CRouteOrder::ReleaseSpares() {
+  Spares<CRouteList::Words>::Release();
+  Spares<CRouteList::Distances>::Release();
+  Spares<CRouteList::Checkpoints>::Release();
+  Spares<RankedArray>::Release();
+}
 
 CRouteOrder::Place CRouteOrder::Where(std::size_t element) const {
   State& state = *m_pState;
@@ -263,6 +281,7 @@ CRouteOrder CRouteOrder::Sort(std::vector<CRouteList> found, unsigned threads) {
   for (const KeyRange& r : ranges) range.Add(r);
   state.m_nShortest = range.m_nShortest;
   state.m_aBlocks = std::move(found);
+  Spares<RankedArray>::Take(state.m_aOrder, n);
   if (n < kBackgroundFrom) {
     SortAll(state.m_aBlocks, *first, range, state.m_aOrder, 1);
     return order;

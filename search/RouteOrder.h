@@ -24,6 +24,28 @@
 
 namespace wayfind {
 
+//! An allocator that leaves the elements it makes room for uninitialised:
+//! route arrays are written before they are read, and zeroing millions of
+//! elements first would be wasted.
+template <class T>
+struct NoInit : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = NoInit<U>;
+  };
+  NoInit() = default;
+  template <class U>
+  NoInit(const NoInit<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 //! Routes in the order they were added, stored compactly: a route is kept
 //! as the number of leading stops it shares with the route before it and
 //! the stops after those, and every 16th route whole, so that reading one
@@ -39,24 +61,30 @@ class CRouteList {
   //! Adds a route, sharing what it can with the last one.
   void Add(double distance, std::span<const LocIdx> stops);
   //! Adds a route whose first `shared` stops are those of the last route
-  //! added (the caller knows it; it is not checked).
-  void AddAfter(double distance, std::span<const LocIdx> stops, std::size_t shared) {
+  //! added (the caller knows it; it is not checked); returns the words
+  //! it took.
+  std::size_t AddAfter(double distance, std::span<const LocIdx> stops, std::size_t shared) {
     const std::size_t route = m_aDistance.size();
     if (route % kCheckpointEvery == 0) {
       m_aCheckpoint.push_back(m_aWords.size());
       shared = 0;
     }
     const std::size_t count = stops.size() - shared;
-    if (shared < kShortField && count < kShortField) {
-      m_aWords.push_back(static_cast<LocIdx>(shared << 16 | count));
+    const bool brief = shared < kShortField && count < kShortField;
+    const std::size_t header = brief ? 1 : 3;
+    const std::size_t at = m_aWords.size();
+    m_aWords.resize(at + header + count);
+    LocIdx* out = m_aWords.data() + at;
+    if (brief) {
+      out[0] = static_cast<LocIdx>(shared << 16 | count);
     } else {
-      m_aWords.push_back(kLongHeader);
-      m_aWords.push_back(static_cast<LocIdx>(shared));
-      m_aWords.push_back(static_cast<LocIdx>(count));
+      out[0] = kLongHeader;
+      out[1] = static_cast<LocIdx>(shared);
+      out[2] = static_cast<LocIdx>(count);
     }
-    // Routes are short: element by element beats a library copy call.
-    for (std::size_t i = shared; i < stops.size(); ++i) m_aWords.push_back(stops[i]);
+    CopyStops(stops.data() + shared, count, out + header);
     m_aDistance.push_back(distance);
+    return header + count;
   }
   //! Leading stops two routes share.
   static std::size_t SharedStops(std::span<const LocIdx> a, std::span<const LocIdx> b);
@@ -75,15 +103,31 @@ class CRouteList {
   static constexpr std::size_t MaxWords(std::size_t stops) { return stops + 3; }
 
   static constexpr std::size_t kCheckpointEvery = 16;
-  std::vector<double> m_aDistance;
-  std::vector<std::uint64_t> m_aCheckpoint;  //!< where the records of routes 0, 16, 32... begin
-  std::vector<LocIdx> m_aWords;              //!< the records, one after the other
+  using Distances = std::vector<double, NoInit<double>>;
+  using Checkpoints = std::vector<std::uint64_t, NoInit<std::uint64_t>>;
+  using Words = std::vector<LocIdx, NoInit<LocIdx>>;
+  Distances m_aDistance;
+  Checkpoints m_aCheckpoint;  //!< where the records of routes 0, 16, 32... begin
+  Words m_aWords;             //!< the records, one after the other
 
  private:
   // A header is one word (shared stops above, new stops below) unless a
   // count does not fit in half a word; then it is this word and the two counts.
   static constexpr std::size_t kShortField = 0xFFFF;
   static constexpr LocIdx kLongHeader = 0xFFFFFFFF;
+  //! Routes are short: four at a time and the rest one by one beats a
+  //! library copy call.
+  static void CopyStops(const LocIdx* from, std::size_t count, LocIdx* to) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const LocIdx a = from[i], b = from[i + 1], c = from[i + 2], d = from[i + 3];
+      to[i] = a;
+      to[i + 1] = b;
+      to[i + 2] = c;
+      to[i + 3] = d;
+    }
+    for (; i < count; ++i) to[i] = from[i];
+  }
   //! Applies the record at `at` to `path`; returns where the next begins.
   std::size_t Decode(std::size_t at, std::vector<LocIdx>& path) const;
 };
@@ -110,29 +154,13 @@ class CRouteOrder {
   //! Element of route number `number` (1-based), or SIZE_MAX outside 1..size().
   std::size_t ElementOf(long long number) const;
 
+  //! Frees the memory of dropped orders kept for the next search to reuse
+  //! (route stores and orders alike): a search calls it when it ends.
+  static void ReleaseSpares();
+
  private:
   static constexpr int kRouteBits = 40;
 
-  // Leaves the elements it allocates uninitialised: they are all written
-  // before they are read, and zeroing millions of them would be wasted.
-  template <class T>
-  struct NoInit : std::allocator<T> {
-    template <class U>
-    struct rebind {
-      using other = NoInit<U>;
-    };
-    NoInit() = default;
-    template <class U>
-    NoInit(const NoInit<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  };
   //! A route's sort key and its (block, route) place.
   struct Ranked {
     std::uint64_t key;

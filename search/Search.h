@@ -54,6 +54,10 @@ struct SearchOptions {
   //! of that piece is cut into pieces again; 0 means the default (about
   //! thirty thousand).
   std::uint64_t m_nPieceNodes = 0;
+  //! Candidates a stop may have (barred ones included) for them to be
+  //! kept as a list rather than as bits; 0 means the default (32), more
+  //! than the default counts as the default.
+  std::size_t m_nListCandidates = 0;
 };
 
 struct SearchRequest {

@@ -19,20 +19,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // that matters on a map measured in tenths.
 constexpr double kBoundSlack = 1e-9;
 
-// Largest table of row prefixes kept: within it, collecting a stop's
-// candidates is a few word copies instead of a bit per candidate.
-constexpr double kMaxReachBytes = 32.0 * (1 << 20);
-
-double ReachBytes(std::size_t waypoints) {
-  const double n = static_cast<double>(waypoints);
-  return n * (n + 1) * static_cast<double>((waypoints + 63) / 64) * 8;
-}
-
 }  // namespace
 
 WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx,
-                             LocIdx source, LocIdx destination, double cutoff, bool forEnumeration,
-                             double tableBytes)
+                             LocIdx source, LocIdx destination, double cutoff, bool forEnumeration)
     : m_nSize(static_cast<Pos>(nodeIdx.size())),
       m_nWords((nodeIdx.size() + 63) / 64),
       m_dfCutOff(cutoff),
@@ -61,9 +51,6 @@ WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const Loc
     }
     BuildRevisitSets(locations);
     BuildBounds();
-    if (const double reach = ReachBytes(n); reach <= kMaxReachBytes && EnumerationBytes(n) + reach <= tableBytes) {
-      m_aReach.resize(n * (n + 1) * m_nWords);
-    }
   }
 }
 
@@ -135,8 +122,10 @@ void WaypointGraph::BuildBounds() {
   }
   m_aBound.resize(n);
   for (std::size_t i = 0; i < n; ++i) m_aBound[i] = rest[i] * (1.0 - kBoundSlack);
-  m_aOrder.resize(n * n);
-  m_aOrderKey.resize(n * n);
+  // Four more keys and positions behind the last row: the enumeration
+  // reads the first four of a row however short it is.
+  m_aOrder.resize(n * n + 4, 0);
+  m_aOrderKey.resize(n * n + 4, kInf);
   m_aRowSorted = std::make_unique<std::once_flag[]>(n);
   m_aRowReady = std::make_unique<std::atomic<bool>[]>(n);
 }
@@ -152,16 +141,6 @@ void WaypointGraph::SortRowOnce(Pos from) const {
   for (std::size_t r = 0; r < n; ++r) {
     m_aOrderKey[c * n + r] = row[r].first;
     m_aOrder[c * n + r] = row[r].second;
-  }
-  if (m_aReach.empty()) return;
-  // Prefix k holds the first k candidates of the row: prefix k+1 is
-  // prefix k and candidate k.
-  std::uint64_t* reach = &m_aReach[c * (n + 1) * m_nWords];
-  for (std::size_t r = 0; r < n; ++r) {
-    std::uint64_t* next = reach + (r + 1) * m_nWords;
-    std::copy(reach + r * m_nWords, next, next);
-    const Pos x = row[r].second;
-    next[x / 64] |= std::uint64_t{1} << (x % 64);
   }
 }
 

@@ -111,9 +111,11 @@ SearchRun Reference(const CCatalogue& c, const SearchRequest& r) {
 SearchRun Engine(const CCatalogue& c, SearchRequest r, unsigned threads) {
   r.m_options.m_nThreads = threads;
   // Split even the smallest search and cut its pieces again and again, so
-  // the split is exercised everywhere.
+  // the split is exercised everywhere; and take the candidates of a stop
+  // with more than one from bits, as a stop with many does.
   r.m_options.m_nSplitAfterNodes = threads > 1 ? 1 : 0;
   r.m_options.m_nPieceNodes = threads > 1 ? 2 : 0;
+  r.m_options.m_nListCandidates = threads > 1 ? 1 : 0;
   SearchRun run;
   const std::atomic<bool> cancel{false};
   run.m_result = FindRoutes(c, r, run.m_host, cancel);

@@ -1,6 +1,8 @@
 // The search on several threads: stopping it, and the memory budget.
 // Run under ThreadSanitizer as well (ctest label "tsan").
 
+#include <memory>
+
 #include "SearchTestSupport.h"
 
 namespace wayfind::testing {
@@ -103,25 +105,33 @@ TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
   EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
 }
 
+// The first element at which two results differ, or their size.
+std::size_t FirstDifference(const CRouteOrder& a, const CRouteOrder& b) {
+  std::size_t e = 0;
+  while (e < a.size() && e < b.size() && Bits(a.Distance(e)) == Bits(b.Distance(e)) && a.Stops(e) == b.Stops(e)) ++e;
+  return e;
+}
+
 // Half a million routes, enough for the search to be split by default and
 // ordered on several threads: the result is exactly what one thread gives.
+// Then the one-thread result is dropped and its memory serves the next
+// search, which gives the same again.
 TEST(ParallelLarge, SplitSearchGivesTheSameRoutesAsOneThread) {
   const std::atomic<bool> cancel{false};
-  RecordingHost oneHost, allHost;
-  const SearchResult one = FindRoutes(SampleWorld().m_catalogue, AllRoutes(34, 1), oneHost, cancel);
+  RecordingHost oneHost, allHost, againHost;
+  auto one = std::make_unique<SearchResult>(FindRoutes(SampleWorld().m_catalogue, AllRoutes(34, 1), oneHost, cancel));
   SearchRequest all = AllRoutes(34, 15);
   all.m_options.m_nSplitAfterNodes = 0;
   const SearchResult many = FindRoutes(SampleWorld().m_catalogue, all, allHost, cancel);
-  ASSERT_GT(one.m_aRoutes.size(), 400'000u);
-  ASSERT_EQ(one.m_aRoutes.size(), many.m_aRoutes.size());
-  // Element by element, stopping at the first difference.
-  std::size_t e = 0;
-  while (e < one.m_aRoutes.size() && Bits(one.m_aRoutes.Distance(e)) == Bits(many.m_aRoutes.Distance(e)) &&
-         one.m_aRoutes.Stops(e) == many.m_aRoutes.Stops(e)) {
-    ++e;
-  }
-  EXPECT_EQ(e, one.m_aRoutes.size()) << "the first element that differs";
+  ASSERT_GT(one->m_aRoutes.size(), 400'000u);
+  ASSERT_EQ(one->m_aRoutes.size(), many.m_aRoutes.size());
+  EXPECT_EQ(FirstDifference(one->m_aRoutes, many.m_aRoutes), many.m_aRoutes.size());
   EXPECT_EQ(oneHost.m_szCount, allHost.m_szCount);
+
+  one.reset();
+  const SearchResult again = FindRoutes(SampleWorld().m_catalogue, AllRoutes(34, 1), againHost, cancel);
+  ASSERT_EQ(again.m_aRoutes.size(), many.m_aRoutes.size());
+  EXPECT_EQ(FirstDifference(again.m_aRoutes, many.m_aRoutes), many.m_aRoutes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, Parallel, ::testing::Values(1u, 4u, 15u));

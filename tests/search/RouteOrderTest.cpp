@@ -10,6 +10,7 @@
 #include <random>
 
 #include "RouteOrder.h"
+#include "Spares.h"
 
 namespace wayfind {
 namespace {
@@ -159,6 +160,36 @@ TEST(RouteOrder, DroppedWhileSorting) {
   MakeFound(250000, 5, blocks);
   { const CRouteOrder order = CRouteOrder::Sort(std::move(blocks), 4); }
   SUCCEED();
+}
+
+// Dropped arrays are kept for reuse only when large; a taker gets the
+// smallest that holds what it asks for, and a release frees them all.
+TEST(Spares, KeepLargeArraysForTheNextTaker) {
+  using Array = std::vector<double>;
+  constexpr std::size_t kLarge = Spares<Array>::kFromBytes / sizeof(double);
+  Spares<Array>::Release();
+  Array small(16), large(2 * kLarge), larger(4 * kLarge);
+  const double* largeData = large.data();
+  const double* largerData = larger.data();
+  Spares<Array>::Give(small);
+  Spares<Array>::Give(larger);
+  Spares<Array>::Give(large);
+  EXPECT_TRUE(large.empty());
+
+  Array taken;
+  ASSERT_TRUE(Spares<Array>::Take(taken, kLarge));
+  EXPECT_EQ(taken.data(), largeData);
+  EXPECT_TRUE(taken.empty());
+  EXPECT_GE(taken.capacity(), 2 * kLarge);
+  Array none;
+  EXPECT_FALSE(Spares<Array>::Take(none, 5 * kLarge));
+  ASSERT_TRUE(Spares<Array>::Take(none, 3 * kLarge));
+  EXPECT_EQ(none.data(), largerData);
+  EXPECT_FALSE(Spares<Array>::Take(none, 1)) << "the small array was not kept";
+
+  Spares<Array>::Give(taken);
+  Spares<Array>::Release();
+  EXPECT_FALSE(Spares<Array>::Take(none, 1));
 }
 
 }  // namespace
