@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "CText.h"
+#include "Engine.h"
 #include "Labels.h"
 #include "ReferenceSearch.h"
 #include "Search.h"
@@ -121,6 +123,45 @@ void Engine(benchmark::State& state, unsigned threads) {
 void BM_EngineOneThread(benchmark::State& state) { Engine(state, 1); }
 void BM_EngineAllCores(benchmark::State& state) { Engine(state, 0); }
 
+class NoProgress final : public engine::IProgressSink {
+ public:
+  void Report(double, std::uint64_t) override {}
+};
+
+// The enumeration alone, on one thread: the search tree and the storing of
+// its routes, without the legs and bounds built before it or the result
+// order after it. Its waypoints are those the whole search uses.
+void BM_EnumerationOneThread(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  const CCatalogue& catalogue = World().m_catalogue;
+  std::vector<LocIdx> nodes = catalogue.m_aPortalIdx;
+  if (c.m_bTowns) nodes.insert(nodes.end(), catalogue.m_aTownIdx.begin(), catalogue.m_aTownIdx.end());
+  for (const LocIdx end : {c.m_nFrom, c.m_nTo}) {
+    if (std::find(nodes.begin(), nodes.end(), end) == nodes.end()) nodes.push_back(end);
+  }
+  engine::EngineOptions options;
+  options.m_nMaxRouteBytes = engine::DefaultRouteBudget();
+  NoProgress sink;
+  const std::atomic<bool> cancel{false};
+  std::uint64_t treeNodes = 0, routes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const engine::WaypointGraph graph(CLocationView(catalogue), nodes, c.m_nFrom, c.m_nTo, c.m_dfCutOff, true);
+    state.ResumeTiming();
+    engine::EngineOutcome outcome = engine::Enumerate(graph, options, sink, cancel);
+    state.PauseTiming();
+    treeNodes += outcome.m_nNodes;
+    routes += outcome.m_nFound;
+    // Dropped as a search's result is, so that the next one fills the same memory.
+    { const CRouteOrder dropped = CRouteOrder::Sort(std::move(outcome.m_aChunks), 1); }
+    state.ResumeTiming();
+  }
+  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(treeNodes), benchmark::Counter::kIsRate);
+  state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
+  state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
+  Label(state, c);
+}
+
 void BM_Reference(benchmark::State& state) {
   const Case& c = kCases[state.range(0)];
   const SearchRequest request = Request(c, 1);
@@ -207,6 +248,8 @@ void ResultOrder(benchmark::State& state, unsigned threads) {
     benchmark::DoNotOptimize(order.Distance(0));
     state.PauseTiming();
     { const CRouteOrder dropped = std::move(order); }
+    // No search follows to take the dropped memory: each sort starts afresh.
+    CRouteOrder::ReleaseSpares();
     state.ResumeTiming();
   }
 }
@@ -220,6 +263,7 @@ constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 
 BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnumerationOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The reference only where it finishes in seconds (the tight cutoffs).
 BENCHMARK(BM_Reference)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -8,7 +8,6 @@
 #include <new>
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include "Engine.h"
 #include "WorkerPool.h"
@@ -395,6 +394,7 @@ class Searcher {
         m_dfDone += m_g.Share(length);
         continue;
       }
+      if (Settle(store, level, x, total)) continue;
       ++level;
       Enter(level, x, total);
     }
@@ -473,6 +473,32 @@ class Searcher {
     exchange(1, 3);
     exchange(1, 2);
     m_aListEnd[level] = kept;
+  }
+
+  // Does what entering `x` after `level` and searching below it would do
+  // when at most one candidate is within reach of it and that one is the
+  // destination or none: a stop this deep, most of them are. False (and
+  // nothing done) otherwise, or when the destination's node would be the
+  // one to look at the flags.
+  bool Settle(RouteStore& store, std::size_t level, Pos x, double total) {
+    const double* key = m_g.OrderKey(x);
+    const double limit = m_g.PruneLimit();
+    if (!(total + key[1] > limit) || m_nNodes + 1 >= m_nNextTick) return false;
+    const bool reached = !(total + key[0] > limit);
+    const Pos destination = m_g.Destination();
+    const Pos first = m_g.Order(x)[0];
+    if (reached && first != destination) return false;
+    const std::size_t length = level + 3;
+    m_dfDone += m_g.Share(length - 1);
+    if (!reached || IsSet(Blocked(level), destination) || IsSet(m_g.BarredBy(x), destination)) return true;
+    ++m_nNodes;
+    const double routeTotal = total + m_g.Leg(x, destination);
+    if (!(routeTotal <= m_g.Cutoff())) return true;
+    m_aPathIdx[level + 1] = m_g.Catalogue(x);
+    m_nClean = std::min(m_nClean, level + 1);
+    m_aPathIdx[level + 2] = m_g.Catalogue(destination);
+    Store(store, length, routeTotal);
+    return true;
   }
 
   // Enter for a stop with more than four candidates within reach: up to
@@ -894,11 +920,6 @@ void AdviseLargePages(const void* data, std::size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-std::size_t DefaultRouteBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return std::size_t{1} << 30;
-  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
-}
+std::size_t DefaultRouteBudget() { return QuarterOfPhysicalMemory(); }
 
 }  // namespace wayfind::engine
