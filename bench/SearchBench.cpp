@@ -128,10 +128,10 @@ class NoProgress final : public engine::IProgressSink {
   void Report(double, std::uint64_t) override {}
 };
 
-// The enumeration alone, on one thread: the search tree and the storing of
-// its routes, without the legs and bounds built before it or the result
-// order after it. Its waypoints are those the whole search uses.
-void BM_EnumerationOneThread(benchmark::State& state) {
+// The enumeration alone: the search tree and the storing of its routes,
+// without the legs and bounds built before it or the result order after
+// it. Its waypoints are those the whole search uses.
+void Enumeration(benchmark::State& state, unsigned threads) {
   const Case& c = kCases[state.range(0)];
   const CCatalogue& catalogue = World().m_catalogue;
   std::vector<LocIdx> nodes = catalogue.m_aPortalIdx;
@@ -140,6 +140,7 @@ void BM_EnumerationOneThread(benchmark::State& state) {
     if (std::find(nodes.begin(), nodes.end(), end) == nodes.end()) nodes.push_back(end);
   }
   engine::EngineOptions options;
+  options.m_nThreads = threads;
   options.m_nMaxRouteBytes = engine::DefaultRouteBudget();
   NoProgress sink;
   const std::atomic<bool> cancel{false};
@@ -161,6 +162,10 @@ void BM_EnumerationOneThread(benchmark::State& state) {
   state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
   Label(state, c);
 }
+
+void BM_EnumerationOneThread(benchmark::State& state) { Enumeration(state, 1); }
+void BM_EnumerationAllCores(benchmark::State& state) { Enumeration(state, std::thread::hardware_concurrency()); }
+void BM_EnumerationThreads(benchmark::State& state) { Enumeration(state, static_cast<unsigned>(state.range(1))); }
 
 void BM_Reference(benchmark::State& state) {
   const Case& c = kCases[state.range(0)];
@@ -264,6 +269,8 @@ constexpr int kCaseCount = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 BENCHMARK(BM_EngineOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EnumerationOneThread)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnumerationAllCores)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnumerationThreads)->ArgsProduct({{4}, {2, 4, 8, 12, 15}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // The reference only where it finishes in seconds (the tight cutoffs).
 BENCHMARK(BM_Reference)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 

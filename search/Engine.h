@@ -27,6 +27,15 @@ namespace wayfind::engine {
 
 using Pos = std::uint32_t;
 
+//! The first four candidates of a stop's sorted row, with their keys and
+//! legs: deep in the tree a stop has no more within reach, and the heads
+//! of all rows together stay in the nearest cache where the rows do not.
+struct RowHead {
+  double m_aKey[4];
+  double m_aLeg[4];
+  Pos m_aOrder[4];  //!< positions; a row shorter than four is padded with 0
+};
+
 //! Legs, the revisit rule and the lower bounds of one search.
 class WaypointGraph {
  public:
@@ -66,6 +75,12 @@ class WaypointGraph {
     SortRow(from);
     return &m_aOrderKey[std::size_t(from) * m_nSize];
   }
+  //! The head of that row (keys of a row shorter than four padded with
+  //! infinity).
+  const RowHead& Head(Pos from) const {
+    SortRow(from);
+    return m_aHead[from];
+  }
   //! Share of the search tree below one path of `length` stops: 1/(N(N-1)...(N-length+2)).
   double Share(std::size_t length) const { return m_aShare[length]; }
 
@@ -96,6 +111,7 @@ class WaypointGraph {
   mutable std::unique_ptr<std::atomic<bool>[]> m_aRowReady;
   mutable std::vector<Pos> m_aOrder;
   mutable std::vector<double> m_aOrderKey;
+  mutable std::vector<RowHead> m_aHead;
   std::vector<double> m_aShare;
 };
 

@@ -22,9 +22,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t kTickEvery = 1024;
 
 // Nodes one thread searches before what is left of the tree is split over
-// every thread: a few milliseconds of one thread. Below that, waking the
+// every thread: half a millisecond of one thread. Below that, waking the
 // threads and cutting the tree into pieces costs more than it saves.
-constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 16;
+constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 14;
 
 // Subtrees per thread aimed at when a search is first split, and the
 // deepest that first split goes: a few suffice, as a piece that turns out
@@ -318,6 +318,7 @@ class Searcher {
         m_aCursor(g.Size() + 1),
         m_aListEnd(g.Size() + 1),
         m_aList((g.Size() + 1) * kListPlaces),
+        m_aListLeg((g.Size() + 1) * kListPlaces),
         m_aBlocked((g.Size() + 2) * g.Words()),
         m_aCand((g.Size() + 1) * g.Words()) {}
 
@@ -363,7 +364,8 @@ class Searcher {
     const double cutoff = m_g.Cutoff();
     for (;;) {
       Pos x;
-      if (!NextCandidate(level, x)) {
+      double leg;
+      if (!NextCandidate(level, x, leg)) {
         // The subtree is done: credit what its children left of its share.
         m_dfDone += m_g.Share(level + 1) - static_cast<double>(m_aChildren[level]) * m_g.Share(level + 2);
         if (level == top) break;
@@ -381,7 +383,7 @@ class Searcher {
           return end;
         }
       }
-      const double total = m_aDist[level] + m_g.Leg(m_aPath[level], x);
+      const double total = m_aDist[level] + leg;
       const std::size_t length = level + 2;
       // Abandoned unless within the cutoff, so a NaN total never goes on.
       if (!(total <= cutoff)) {
@@ -420,7 +422,7 @@ class Searcher {
   }
 
  private:
-  void Enter(std::size_t level, Pos at, double dist) {
+  [[gnu::always_inline]] void Enter(std::size_t level, Pos at, double dist) {
     m_aPath[level] = at;
     m_aPathIdx[level] = m_g.Catalogue(at);
     m_nClean = std::min(m_nClean, level);
@@ -430,48 +432,54 @@ class Searcher {
     // Barred: what the path above bars, and what this stop bars.
     const std::uint64_t* above = Blocked(level - 1);
     const std::uint64_t* bar = m_g.BarredBy(at);
-    const double* key = m_g.OrderKey(at);
-    const Pos* order = m_g.Order(at);
+    const RowHead& head = m_g.Head(at);
     const double limit = m_g.PruneLimit();
     const Pos n = m_g.Size();
     Pos* list = &m_aList[level * kListPlaces];
+    double* legs = &m_aListLeg[level * kListPlaces];
     // The row is sorted by key, so the candidates within reach are a
-    // prefix of it, and deep in the tree it is short: the first four keys
-    // are looked at without a branch (a row is followed by at least four
-    // more keys, so they can be read), and only a row with more within
+    // prefix of it, and deep in the tree it is short: the four keys of its
+    // head are looked at without a branch, and only a row with more within
     // reach is scanned.
-    const Pos in0 = Pos{!(dist + key[0] > limit)};
-    const Pos in1 = in0 & Pos{!(dist + key[1] > limit)};
-    const Pos in2 = in1 & Pos{!(dist + key[2] > limit)};
-    const Pos in3 = in2 & Pos{!(dist + key[3] > limit)};
+    const Pos in0 = Pos{!(dist + head.m_aKey[0] > limit)};
+    const Pos in1 = in0 & Pos{!(dist + head.m_aKey[1] > limit)};
+    const Pos in2 = in1 & Pos{!(dist + head.m_aKey[2] > limit)};
+    const Pos in3 = in2 & Pos{!(dist + head.m_aKey[3] > limit)};
+    // With an infinite cutoff even the padding of a short row is within reach.
     const Pos within = std::min<Pos>(in0 + in1 + in2 + in3, n);
-    if ((within == 4 && n > 4 && !(dist + key[4] > limit)) || within > m_nListLimit) {
-      EnterMany(level, at, dist, above, bar, list);
+    if ((within == 4 && n > 4 && !(dist + m_g.OrderKey(at)[4] > limit)) || within > m_nListLimit) {
+      EnterMany(level, at, dist, above, bar, list, legs);
       return;
     }
-    // The unbarred ones are written one after the other, each written
-    // where the next goes unless it counts; the places left after them
-    // get a position above all, and four exchanges sort the four.
     Block(level, above, bar);
     const std::uint64_t* blocked = Blocked(level);
+    // The unbarred ones are written one after the other, each written
+    // where the next goes unless it counts, as its position times four
+    // plus its place in the head; the places left after them get a value
+    // above all, and five exchanges sort the four by position.
     constexpr Pos kNone = std::numeric_limits<Pos>::max();
+    Pos tag[4];
     std::size_t kept = 0;
     for (Pos r = 0; r < 4; ++r) {
-      const Pos x = order[r];
-      list[kept] = x;
+      const Pos x = head.m_aOrder[r];
+      tag[kept] = x << 2 | r;
       kept += static_cast<std::size_t>(r < within) & static_cast<std::size_t>(!IsSet(blocked, x));
     }
-    for (std::size_t r = 0; r < 4; ++r) list[r] |= kNone * Pos{r >= kept};
-    const auto exchange = [list](std::size_t a, std::size_t b) {
-      const Pos lo = std::min(list[a], list[b]);
-      list[b] = std::max(list[a], list[b]);
-      list[a] = lo;
+    for (std::size_t r = 0; r < 4; ++r) tag[r] |= kNone * Pos{r >= kept};
+    const auto exchange = [&tag](std::size_t a, std::size_t b) {
+      const Pos lo = std::min(tag[a], tag[b]);
+      tag[b] = std::max(tag[a], tag[b]);
+      tag[a] = lo;
     };
     exchange(0, 1);
     exchange(2, 3);
     exchange(0, 2);
     exchange(1, 3);
     exchange(1, 2);
+    for (std::size_t r = 0; r < 4; ++r) {
+      list[r] = tag[r] >> 2;
+      legs[r] = head.m_aLeg[tag[r] & 3];
+    }
     m_aListEnd[level] = kept;
   }
 
@@ -481,18 +489,17 @@ class Searcher {
   // nothing done) otherwise, or when the destination's node would be the
   // one to look at the flags.
   bool Settle(RouteStore& store, std::size_t level, Pos x, double total) {
-    const double* key = m_g.OrderKey(x);
+    const RowHead& head = m_g.Head(x);
     const double limit = m_g.PruneLimit();
-    if (!(total + key[1] > limit) || m_nNodes + 1 >= m_nNextTick) return false;
-    const bool reached = !(total + key[0] > limit);
+    if (!(total + head.m_aKey[1] > limit) || m_nNodes + 1 >= m_nNextTick) return false;
+    const bool reached = !(total + head.m_aKey[0] > limit);
     const Pos destination = m_g.Destination();
-    const Pos first = m_g.Order(x)[0];
-    if (reached && first != destination) return false;
+    if (reached && head.m_aOrder[0] != destination) return false;
     const std::size_t length = level + 3;
     m_dfDone += m_g.Share(length - 1);
     if (!reached || IsSet(Blocked(level), destination) || IsSet(m_g.BarredBy(x), destination)) return true;
     ++m_nNodes;
-    const double routeTotal = total + m_g.Leg(x, destination);
+    const double routeTotal = total + head.m_aLeg[0];
     if (!(routeTotal <= m_g.Cutoff())) return true;
     m_aPathIdx[level + 1] = m_g.Catalogue(x);
     m_nClean = std::min(m_nClean, level + 1);
@@ -504,7 +511,7 @@ class Searcher {
   // Enter for a stop with more than four candidates within reach: up to
   // the list limit they become a list, more become bits.
   void EnterMany(std::size_t level, Pos at, double dist, const std::uint64_t* above, const std::uint64_t* bar,
-                 Pos* list) {
+                 Pos* list, double* legs) {
     const std::size_t words = m_g.Words();
     const double* key = m_g.OrderKey(at);
     const Pos* order = m_g.Order(at);
@@ -526,6 +533,7 @@ class Searcher {
       if (!IsSet(blocked, order[r])) list[kept++] = order[r];
     }
     std::sort(list, list + kept);
+    for (std::size_t i = 0; i < kept; ++i) legs[i] = m_g.Leg(at, list[i]);
     m_aListEnd[level] = kept;
   }
 
@@ -538,11 +546,14 @@ class Searcher {
   // Bits of what the path up to `level` bars; level -1 bars nothing.
   std::uint64_t* Blocked(std::size_t level) { return &m_aBlocked[(level + 1) * m_g.Words()]; }
 
-  bool NextCandidate(std::size_t level, Pos& x) {
+  // The next candidate of `level` and the leg to it.
+  bool NextCandidate(std::size_t level, Pos& x, double& leg) {
     std::size_t& at = m_aCursor[level];
     if (m_aListEnd[level] != kBitsLevel) {
       if (at == m_aListEnd[level]) return false;
-      x = m_aList[level * kListPlaces + at++];
+      x = m_aList[level * kListPlaces + at];
+      leg = m_aListLeg[level * kListPlaces + at];
+      ++at;
       return true;
     }
     const std::size_t words = m_g.Words();
@@ -551,6 +562,7 @@ class Searcher {
       if (cand[at] != 0) {
         x = static_cast<Pos>(at * 64 + static_cast<std::size_t>(__builtin_ctzll(cand[at])));
         cand[at] &= cand[at] - 1;
+        leg = m_g.Leg(m_aPath[level], x);
         return true;
       }
     }
@@ -680,7 +692,8 @@ class Searcher {
   std::vector<std::size_t> m_aCursor;
   //! Per level: how many candidates its list holds, or kBitsLevel when it has bits instead.
   std::vector<std::size_t> m_aListEnd;
-  std::vector<Pos> m_aList;  //!< kListPlaces places per level
+  std::vector<Pos> m_aList;        //!< kListPlaces places per level
+  std::vector<double> m_aListLeg;  //!< the leg to each of them
   std::vector<std::uint64_t> m_aBlocked;
   std::vector<std::uint64_t> m_aCand;
 };

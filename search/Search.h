@@ -48,7 +48,7 @@ struct SearchOptions {
   unsigned m_nThreads = 0;
   //! Search-tree nodes one thread visits before a search counts as large
   //! and the rest of it is split over the threads; 0 means the default
-  //! (about sixty-five thousand).
+  //! (about sixteen thousand).
   std::uint64_t m_nSplitAfterNodes = 0;
   //! Nodes a thread visits of one piece of a split search before the rest
   //! of that piece is cut into pieces again; 0 means the default (about

@@ -56,8 +56,8 @@ WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const Loc
 
 double WaypointGraph::EnumerationBytes(std::size_t waypoints) {
   const double n = static_cast<double>(waypoints);
-  // Legs, row keys and row orders, and one revisit bit per pair.
-  return n * n * (8 + 8 + 4) + n * n / 8;
+  // Legs, row keys and row orders, and one revisit bit per pair; the row heads.
+  return n * n * (8 + 8 + 4) + n * n / 8 + n * static_cast<double>(sizeof(RowHead));
 }
 
 double WaypointGraph::AnyLeg(Pos from, Pos to) const {
@@ -122,10 +122,9 @@ void WaypointGraph::BuildBounds() {
   }
   m_aBound.resize(n);
   for (std::size_t i = 0; i < n; ++i) m_aBound[i] = rest[i] * (1.0 - kBoundSlack);
-  // Four more keys and positions behind the last row: the enumeration
-  // reads the first four of a row however short it is.
-  m_aOrder.resize(n * n + 4, 0);
-  m_aOrderKey.resize(n * n + 4, kInf);
+  m_aOrder.resize(n * n);
+  m_aOrderKey.resize(n * n);
+  m_aHead.resize(n);
   m_aRowSorted = std::make_unique<std::once_flag[]>(n);
   m_aRowReady = std::make_unique<std::atomic<bool>[]>(n);
 }
@@ -141,6 +140,12 @@ void WaypointGraph::SortRowOnce(Pos from) const {
   for (std::size_t r = 0; r < n; ++r) {
     m_aOrderKey[c * n + r] = row[r].first;
     m_aOrder[c * n + r] = row[r].second;
+  }
+  RowHead& head = m_aHead[c];
+  for (std::size_t r = 0; r < 4; ++r) {
+    head.m_aKey[r] = r < n ? row[r].first : kInf;
+    head.m_aOrder[r] = r < n ? row[r].second : 0;
+    head.m_aLeg[r] = r < n ? m_aLeg[c * n + row[r].second] : 0.0;
   }
 }
 
