@@ -517,7 +517,8 @@ class Searcher {
     const Pos* order = m_g.Order(at);
     const double limit = m_g.PruneLimit();
     const Pos n = m_g.Size();
-    Pos within = 0;
+    // The first five are within reach, or the list limit was passed sooner.
+    Pos within = std::min<Pos>(n, std::min<Pos>(5, m_nListLimit + 1));
     while (within < n && !(dist + key[within] > limit)) ++within;
     Block(level, above, bar);
     const std::uint64_t* blocked = Blocked(level);
@@ -530,9 +531,16 @@ class Searcher {
     }
     std::size_t kept = 0;
     for (Pos r = 0; r < within; ++r) {
-      if (!IsSet(blocked, order[r])) list[kept++] = order[r];
+      list[kept] = order[r];
+      kept += static_cast<std::size_t>(!IsSet(blocked, order[r]));
     }
-    std::sort(list, list + kept);
+    // Into position order, one by one: a list is short.
+    for (std::size_t i = 1; i < kept; ++i) {
+      const Pos x = list[i];
+      std::size_t j = i;
+      for (; j > 0 && list[j - 1] > x; --j) list[j] = list[j - 1];
+      list[j] = x;
+    }
     for (std::size_t i = 0; i < kept; ++i) legs[i] = m_g.Leg(at, list[i]);
     m_aListEnd[level] = kept;
   }

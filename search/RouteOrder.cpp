@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cmath>
 #include <numeric>
 
 #include "Spares.h"
@@ -47,17 +46,12 @@ void CRouteList::Clear() {
   m_aDistance.clear();
   m_aCheckpoint.clear();
   m_aWords.clear();
+  m_nMinKey = UINT64_MAX;
+  m_nMaxKey = 0;
+  m_nShortest = 0;
 }
 
 namespace {
-
-// Sort key of a distance: unsigned order equals numeric order, NaN last.
-std::uint64_t DistanceKey(double d) {
-  if (std::isnan(d)) return UINT64_MAX;
-  // Both zeros are the same distance.
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d);
-  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
 
 // Bits of the first bucket pass: its write streams stay within a core's cache.
 constexpr int kTopBits = 11;
@@ -145,11 +139,6 @@ struct CRouteOrder::KeyRange {
       m_nShortest = place;
     }
   }
-  void Add(const KeyRange& other) {
-    m_nMin = std::min(m_nMin, other.m_nMin);
-    m_nMax = std::max(m_nMax, other.m_nMax);
-    if (other.m_nShortest != UINT64_MAX) Add(other.m_nShortestKey, other.m_nShortest);
-  }
 };
 
 // Calls `visit(key, place)` for the routes lo..hi-1 in found order.
@@ -160,7 +149,7 @@ void CRouteOrder::ForRoutes(const std::vector<CRouteList>& blocks, const std::ve
   for (std::size_t i = lo; i < hi; ++b) {
     const double* distance = blocks[b].m_aDistance.data();
     const std::size_t end = std::min(hi, first[b + 1]);
-    for (std::size_t r = i - first[b]; i < end; ++i, ++r) visit(DistanceKey(distance[r]), Pack(b, r));
+    for (std::size_t r = i - first[b]; i < end; ++i, ++r) visit(CRouteList::SortKey(distance[r]), Pack(b, r));
   }
 }
 
@@ -269,16 +258,13 @@ CRouteOrder CRouteOrder::Sort(std::vector<CRouteList> found, unsigned threads) {
   for (std::size_t b = 0; b < found.size(); ++b) (*first)[b + 1] = (*first)[b] + found[b].size();
   const std::size_t n = first->back();
   state.m_nSize = n;
-  // One pass over the keys, split by position: their range, and route 1.
-  const unsigned parts = n < kParallelFrom ? 1u : std::max(1u, threads);
-  std::vector<KeyRange> ranges(parts);
-  ForParts(parts, [&](unsigned p) {
-    KeyRange& mine = ranges[p];
-    ForRoutes(found, *first, n * p / parts, n * (p + 1) / parts,
-              [&mine](std::uint64_t key, std::uint64_t place) { mine.Add(key, place); });
-  });
+  // Each list knows its key range and its route 1.
   KeyRange range;
-  for (const KeyRange& r : ranges) range.Add(r);
+  for (std::size_t b = 0; b < found.size(); ++b) {
+    if (found[b].empty()) continue;
+    range.Add(found[b].m_nMinKey, Pack(b, found[b].m_nShortest));
+    range.m_nMax = std::max(range.m_nMax, found[b].m_nMaxKey);
+  }
   state.m_nShortest = range.m_nShortest;
   state.m_aBlocks = std::move(found);
   Spares<RankedArray>::Take(state.m_aOrder, n);

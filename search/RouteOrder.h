@@ -13,6 +13,8 @@
 //! Stop) shows it without waiting; asking for any other route waits for
 //! the sort.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,7 +86,21 @@ class CRouteList {
     }
     CopyStops(stops.data() + shared, count, out + header);
     m_aDistance.push_back(distance);
+    // The list's key range and route 1 are known without a pass over it.
+    const std::uint64_t key = SortKey(distance);
+    if (key < m_nMinKey) {
+      m_nMinKey = key;
+      m_nShortest = route;
+    }
+    m_nMaxKey = std::max(m_nMaxKey, key);
     return header + count;
+  }
+  //! Sort key of a distance: unsigned order equals numeric order, both
+  //! zeros are the same, NaN is the last.
+  static std::uint64_t SortKey(double d) {
+    if (d != d) return UINT64_MAX;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
   }
   //! Leading stops two routes share.
   static std::size_t SharedStops(std::span<const LocIdx> a, std::span<const LocIdx> b);
@@ -109,6 +125,11 @@ class CRouteList {
   Distances m_aDistance;
   Checkpoints m_aCheckpoint;  //!< where the records of routes 0, 16, 32... begin
   Words m_aWords;             //!< the records, one after the other
+  // The smallest and largest sort key of the routes, and the first route
+  // with the smallest.
+  std::uint64_t m_nMinKey = UINT64_MAX;
+  std::uint64_t m_nMaxKey = 0;
+  std::size_t m_nShortest = 0;
 
  private:
   // A header is one word (shared stops above, new stops below) unless a
