@@ -455,8 +455,9 @@ class Searcher {
     const std::uint64_t* blocked = Blocked(level);
     // The unbarred ones are written one after the other, each written
     // where the next goes unless it counts, as its position times four
-    // plus its place in the head; the places left after them get a value
-    // above all, and five exchanges sort the four by position.
+    // plus its place in the head (positions stay far below 2^30: the
+    // tables grow with their square); the places left after them get a
+    // value above all, and five exchanges sort the four by position.
     constexpr Pos kNone = std::numeric_limits<Pos>::max();
     Pos tag[4];
     std::size_t kept = 0;
