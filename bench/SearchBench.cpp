@@ -107,8 +107,11 @@ void Engine(benchmark::State& state, unsigned threads) {
   QuietHost host;
   const std::atomic<bool> cancel{false};
   std::uint64_t nodes = 0, routes = 0;
+  double returned = 0.0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const SearchResult result = FindRoutes(World().m_catalogue, request, host, cancel);
+    returned += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     nodes += result.m_nNodes;
     routes += result.m_aRoutes.size();
     const std::size_t found = result.m_aRoutes.size();
@@ -117,6 +120,9 @@ void Engine(benchmark::State& state, unsigned threads) {
   state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
   state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
   state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
+  // Until the search returns with route 1 at hand; the rest of the result
+  // order is sorted in the background, and the time above waits for it.
+  state.counters["returned ms"] = returned / static_cast<double>(state.iterations());
   Label(state, c);
 }
 
