@@ -11,7 +11,6 @@
 //! dropped since the last search are kept, and of each kind of array no
 //! more than a quarter of physical memory.
 
-#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <vector>
