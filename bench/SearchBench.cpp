@@ -101,6 +101,15 @@ void Label(benchmark::State& state, const Case& c) {
   state.SetLabel(CFormat("#%u->#%u cutoff %.0f%s", c.m_nFrom, c.m_nTo, c.m_dfCutOff, c.m_bTowns ? " towns" : ""));
 }
 
+// The counters of a case's searches: nodes and stored routes per second,
+// routes per search, and the case as the label.
+void Count(benchmark::State& state, const Case& c, std::uint64_t nodes, std::uint64_t routes) {
+  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+  state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
+  state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
+  Label(state, c);
+}
+
 void Engine(benchmark::State& state, unsigned threads) {
   const Case& c = kCases[state.range(0)];
   const SearchRequest request = Request(c, threads);
@@ -117,13 +126,10 @@ void Engine(benchmark::State& state, unsigned threads) {
     const std::size_t found = result.m_aRoutes.size();
     benchmark::DoNotOptimize(found);
   }
-  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
-  state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
-  state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
+  Count(state, c, nodes, routes);
   // Until the search returns with route 1 at hand; the rest of the result
   // order is sorted in the background, and the time above waits for it.
   state.counters["returned ms"] = returned / static_cast<double>(state.iterations());
-  Label(state, c);
 }
 
 void BM_EngineOneThread(benchmark::State& state) { Engine(state, 1); }
@@ -163,10 +169,7 @@ void Enumeration(benchmark::State& state, unsigned threads) {
     { const CRouteOrder dropped = CRouteOrder::Sort(std::move(outcome.m_aChunks), 1); }
     state.ResumeTiming();
   }
-  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(treeNodes), benchmark::Counter::kIsRate);
-  state.counters["routes/s"] = benchmark::Counter(static_cast<double>(routes), benchmark::Counter::kIsRate);
-  state.counters["routes"] = static_cast<double>(routes) / static_cast<double>(state.iterations());
-  Label(state, c);
+  Count(state, c, treeNodes, routes);
 }
 
 void BM_EnumerationOneThread(benchmark::State& state) { Enumeration(state, 1); }

@@ -225,9 +225,7 @@ struct alignas(64) WorkerSlot {
 // per level; more as a bit set. Deep in the tree a stop has a handful, and
 // a list is taken from without scanning words.
 constexpr std::size_t kListMax = 32;
-// A list's places: at least four, which are sorted together.
-constexpr std::size_t kListPlaces = kListMax;
-static_assert(kListPlaces >= 4, "the first four places of a list are sorted together");
+static_assert(kListMax >= 4, "the first four places of a list are sorted together");
 
 std::size_t ListLimit(const EngineOptions& options) {
   return options.m_nListCandidates == 0 ? kListMax : std::min(options.m_nListCandidates, kListMax);
@@ -317,8 +315,8 @@ class Searcher {
         m_aChildren(g.Size() + 1),
         m_aCursor(g.Size() + 1),
         m_aListEnd(g.Size() + 1),
-        m_aList((g.Size() + 1) * kListPlaces),
-        m_aListLeg((g.Size() + 1) * kListPlaces),
+        m_aList((g.Size() + 1) * kListMax),
+        m_aListLeg((g.Size() + 1) * kListMax),
         m_aBlocked((g.Size() + 2) * g.Words()),
         m_aCand((g.Size() + 1) * g.Words()) {}
 
@@ -340,7 +338,6 @@ class Searcher {
   // Explores everything below the path `prefix`, whose total is `dist`,
   // storing routes in `store`.
   End Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
-    const std::size_t words = m_g.Words();
     // A level's candidate words are all zero again once it is used up, so
     // only a search that was stopped leaves bits behind.
     std::fill(m_aCand.begin(), m_aCand.end(), 0);
@@ -354,9 +351,7 @@ class Searcher {
     for (std::size_t i = 0; i < top; ++i) {
       m_aPath[i] = prefix[i];
       m_aPathIdx[i] = m_g.Catalogue(prefix[i]);
-      const std::uint64_t* bar = m_g.BarredBy(prefix[i]);
-      std::uint64_t* blocked = Blocked(i);
-      for (std::size_t w = 0; w < words; ++w) blocked[w] = blocked[w - words] | bar[w];
+      Block(i, Blocked(i - 1), m_g.BarredBy(prefix[i]));
     }
     Enter(top, prefix[top], dist);
     std::size_t level = top;
@@ -435,8 +430,8 @@ class Searcher {
     const RowHead& head = m_g.Head(at);
     const double limit = m_g.PruneLimit();
     const Pos n = m_g.Size();
-    Pos* list = &m_aList[level * kListPlaces];
-    double* legs = &m_aListLeg[level * kListPlaces];
+    Pos* list = &m_aList[level * kListMax];
+    double* legs = &m_aListLeg[level * kListMax];
     // The row is sorted by key, so the candidates within reach are a
     // prefix of it, and deep in the tree it is short: the four keys of its
     // head are looked at without a branch, and only a row with more within
@@ -560,8 +555,8 @@ class Searcher {
     std::size_t& at = m_aCursor[level];
     if (m_aListEnd[level] != kBitsLevel) {
       if (at == m_aListEnd[level]) return false;
-      x = m_aList[level * kListPlaces + at];
-      leg = m_aListLeg[level * kListPlaces + at];
+      x = m_aList[level * kListMax + at];
+      leg = m_aListLeg[level * kListMax + at];
       ++at;
       return true;
     }
@@ -581,7 +576,7 @@ class Searcher {
   // The candidates of `level` not taken yet, in position order.
   std::vector<Pos> Untaken(std::size_t level) const {
     if (m_aListEnd[level] != kBitsLevel) {
-      const Pos* list = &m_aList[level * kListPlaces];
+      const Pos* list = &m_aList[level * kListMax];
       return std::vector<Pos>(list + m_aCursor[level], list + m_aListEnd[level]);
     }
     std::vector<Pos> out;
@@ -701,7 +696,7 @@ class Searcher {
   std::vector<std::size_t> m_aCursor;
   //! Per level: how many candidates its list holds, or kBitsLevel when it has bits instead.
   std::vector<std::size_t> m_aListEnd;
-  std::vector<Pos> m_aList;        //!< kListPlaces places per level
+  std::vector<Pos> m_aList;        //!< kListMax places per level
   std::vector<double> m_aListLeg;  //!< the leg to each of them
   std::vector<std::uint64_t> m_aBlocked;
   std::vector<std::uint64_t> m_aCand;
@@ -714,7 +709,7 @@ class SplitSearch {
   SplitSearch(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget, IProgressSink& sink,
               const std::atomic<bool>& cancel, std::vector<Piece> pieces, const Tally& tally)
       : m_g(g),
-        m_options(options),
+        m_nListLimit(ListLimit(options)),
         m_nThreads(options.m_nThreads),
         m_nPieceNodes(options.m_nPieceNodes != 0 ? options.m_nPieceNodes : kPieceNodes),
         m_budget(budget),
@@ -742,7 +737,7 @@ class SplitSearch {
     std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
     // The parts run on the pool's threads; this thread shows their progress.
     const auto batch = WorkerPool::Shared().Start(m_nThreads, [&](unsigned t) {
-      Searcher searcher(m_g, ListLimit(m_options), m_budget, m_cancel);
+      Searcher searcher(m_g, m_nListLimit, m_budget, m_cancel);
       searcher.PublishTo(&slots[t]);
       searcher.LimitEachRun(m_nPieceNodes);
       Work(searcher);
@@ -869,7 +864,7 @@ class SplitSearch {
   }
 
   const WaypointGraph& m_g;
-  const EngineOptions m_options;
+  const std::size_t m_nListLimit;
   const unsigned m_nThreads;
   const std::uint64_t m_nPieceNodes;
   RouteBudget& m_budget;
