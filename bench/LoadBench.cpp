@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "CText.h"
-#include "Catalogue.h"
-#include "Labels.h"
+#include "catalogue/CText.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
 
 namespace wayfind {
 namespace {

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <random>
 
-#include "Catalogue.h"
-#include "CText.h"
-#include "MapWindow.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CText.h"
+#include "shell/MapWindow.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "CText.h"
-#include "Engine.h"
-#include "Labels.h"
+#include "catalogue/CText.h"
+#include "search/Engine.h"
+#include "catalogue/Labels.h"
 #include "ReferenceSearch.h"
-#include "Search.h"
+#include "search/Search.h"
 
 namespace wayfind {
 namespace {

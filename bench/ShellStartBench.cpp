@@ -11,11 +11,11 @@
 #include <random>
 #include <string>
 
-#include "CText.h"
-#include "Labels.h"
-#include "LocationCombo.h"
-#include "MessageBox.h"
-#include "WayfindDlg.h"
+#include "catalogue/CText.h"
+#include "catalogue/Labels.h"
+#include "shell/LocationCombo.h"
+#include "shell/MessageBox.h"
+#include "shell/WayfindDlg.h"
 
 namespace {
 

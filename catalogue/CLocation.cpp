@@ -1,4 +1,4 @@
-#include "CLocation.h"
+#include "catalogue/CLocation.h"
 
 namespace wayfind {
 namespace {

@@ -1,4 +1,4 @@
-#include "CText.h"
+#include "catalogue/CText.h"
 
 #include <clocale>
 #include <cstdio>

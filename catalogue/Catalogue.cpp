@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "Geometry.h"
-#include "NearestFinder.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/NearestFinder.h"
 
 namespace wayfind {
 namespace {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CLocation.h"
+#include "catalogue/CLocation.h"
 
 namespace wayfind {
 

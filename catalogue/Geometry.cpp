@@ -1,9 +1,9 @@
-#include "Geometry.h"
+#include "catalogue/Geometry.h"
 
 #include <cctype>
 #include <cmath>
 
-#include "CText.h"
+#include "catalogue/CText.h"
 
 namespace wayfind {
 

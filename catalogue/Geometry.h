@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "CLocation.h"
+#include "catalogue/CLocation.h"
 
 namespace wayfind {
 

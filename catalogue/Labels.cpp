@@ -1,10 +1,10 @@
-#include "Labels.h"
+#include "catalogue/Labels.h"
 
 #include <algorithm>
 
-#include "CText.h"
-#include "Geometry.h"
-#include "NearestFinder.h"
+#include "catalogue/CText.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/NearestFinder.h"
 
 namespace wayfind {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Catalogue.h"
-#include "CLocation.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CLocation.h"
 
 namespace wayfind {
 

@@ -1,4 +1,4 @@
-#include "NearestFinder.h"
+#include "catalogue/NearestFinder.h"
 
 #include <algorithm>
 #include <cmath>

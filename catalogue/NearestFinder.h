@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Geometry.h"
+#include "catalogue/Geometry.h"
 
 namespace wayfind {
 

@@ -1,6 +1,6 @@
-#include "Place.h"
+#include "catalogue/Place.h"
 
-#include "Geometry.h"
+#include "catalogue/Geometry.h"
 
 namespace wayfind {
 

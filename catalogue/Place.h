@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "CLocation.h"
+#include "catalogue/CLocation.h"
 
 namespace wayfind {
 

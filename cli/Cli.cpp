@@ -1,9 +1,9 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <cstring>
 
-#include "CliCommon.h"
-#include "Queries.h"
+#include "cli/CliCommon.h"
+#include "results/Queries.h"
 
 namespace wayfind::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 #include <cmath>
 #include <sstream>
 
-#include "CText.h"
-#include "TextForms.h"
+#include "catalogue/CText.h"
+#include "output/TextForms.h"
 
 namespace wayfind::cli {
 

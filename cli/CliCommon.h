@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Labels.h"
-#include "Place.h"
-#include "ResultRows.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
+#include "catalogue/Place.h"
+#include "results/ResultRows.h"
 
 namespace wayfind::cli {
 

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <climits>
 
-#include "CText.h"
-#include "CliCommon.h"
-#include "RouteDisplay.h"
-#include "Search.h"
-#include "TextForms.h"
+#include "catalogue/CText.h"
+#include "cli/CliCommon.h"
+#include "results/RouteDisplay.h"
+#include "search/Search.h"
+#include "output/TextForms.h"
 
 namespace wayfind::cli {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Catalogue.h"
-#include "Geometry.h"
-#include "Labels.h"
-#include "Queries.h"
-#include "TextForms.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
+#include "results/Queries.h"
+#include "output/TextForms.h"
 
 namespace {
 

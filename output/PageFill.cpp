@@ -1,4 +1,4 @@
-#include "PageFill.h"
+#include "output/PageFill.h"
 
 #include <algorithm>
 

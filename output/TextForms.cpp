@@ -1,8 +1,8 @@
-#include "TextForms.h"
+#include "output/TextForms.h"
 
 #include <cstdint>
 
-#include "CText.h"
+#include "catalogue/CText.h"
 
 namespace wayfind {
 

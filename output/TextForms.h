@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ResultRows.h"
+#include "results/ResultRows.h"
 
 namespace wayfind {
 

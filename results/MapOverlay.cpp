@@ -1,9 +1,9 @@
-#include "MapOverlay.h"
+#include "results/MapOverlay.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CText.h"
+#include "catalogue/CText.h"
 
 namespace wayfind {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Geometry.h"
-#include "ResultRows.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Geometry.h"
+#include "results/ResultRows.h"
 
 namespace wayfind {
 

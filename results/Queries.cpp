@@ -1,7 +1,7 @@
-#include "Queries.h"
+#include "results/Queries.h"
 
-#include "Geometry.h"
-#include "Labels.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
 
 namespace wayfind {
 

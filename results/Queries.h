@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Place.h"
-#include "ResultRows.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Place.h"
+#include "results/ResultRows.h"
 
 namespace wayfind {
 

@@ -1,11 +1,11 @@
-#include "ResultRows.h"
+#include "results/ResultRows.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CText.h"
-#include "Geometry.h"
-#include "Labels.h"
+#include "catalogue/CText.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
 
 namespace wayfind {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 
 namespace wayfind {
 

@@ -1,6 +1,6 @@
-#include "RouteDisplay.h"
+#include "results/RouteDisplay.h"
 
-#include "CText.h"
+#include "catalogue/CText.h"
 
 namespace wayfind {
 

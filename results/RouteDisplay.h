@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "Catalogue.h"
-#include "ResultRows.h"
+#include "catalogue/Catalogue.h"
+#include "results/ResultRows.h"
 
 namespace wayfind {
 

@@ -18,10 +18,10 @@
 #include <span>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Geometry.h"
-#include "Search.h"
-#include "Spares.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Geometry.h"
+#include "search/Search.h"
+#include "search/Spares.h"
 
 namespace wayfind::engine {
 

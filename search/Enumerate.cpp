@@ -9,8 +9,8 @@
 
 #include <sys/mman.h>
 
-#include "Engine.h"
-#include "WorkerPool.h"
+#include "search/Engine.h"
+#include "search/WorkerPool.h"
 
 namespace wayfind::engine {
 namespace {

@@ -9,12 +9,12 @@
 #include <optional>
 #include <thread>
 
-#include "CText.h"
-#include "Engine.h"
-#include "Geometry.h"
-#include "Labels.h"
-#include "Queries.h"
-#include "Search.h"
+#include "catalogue/CText.h"
+#include "search/Engine.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
+#include "results/Queries.h"
+#include "search/Search.h"
 
 namespace wayfind {
 

@@ -1,11 +1,11 @@
-#include "RouteOrder.h"
+#include "search/RouteOrder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <numeric>
 
-#include "Spares.h"
+#include "search/Spares.h"
 
 namespace wayfind {
 

@@ -21,8 +21,8 @@
 #include <span>
 #include <vector>
 
-#include "CLocation.h"
-#include "WorkerPool.h"
+#include "catalogue/CLocation.h"
+#include "search/WorkerPool.h"
 
 namespace wayfind {
 

@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Place.h"
-#include "RouteOrder.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Place.h"
+#include "search/RouteOrder.h"
 
 namespace wayfind {
 

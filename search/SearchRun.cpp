@@ -1,4 +1,4 @@
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
 #include <condition_variable>
 #include <mutex>

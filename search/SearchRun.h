@@ -21,8 +21,8 @@
 #include <string>
 #include <thread>
 
-#include "Catalogue.h"
-#include "Search.h"
+#include "catalogue/Catalogue.h"
+#include "search/Search.h"
 
 namespace wayfind {
 

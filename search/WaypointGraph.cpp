@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "Engine.h"
-#include "Geometry.h"
+#include "search/Engine.h"
+#include "catalogue/Geometry.h"
 
 namespace wayfind::engine {
 namespace {

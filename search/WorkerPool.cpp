@@ -1,4 +1,4 @@
-#include "WorkerPool.h"
+#include "search/WorkerPool.h"
 
 #include <algorithm>
 

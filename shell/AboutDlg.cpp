@@ -1,4 +1,4 @@
-#include "AboutDlg.h"
+#include "shell/AboutDlg.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "HyperlinkStatic.h"
+#include "shell/HyperlinkStatic.h"
 
 namespace wayfind::shell {
 namespace {

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "VersionRecord.h"
+#include "shell/VersionRecord.h"
 
 class CHyperlinkStatic;
 class QPlainTextEdit;

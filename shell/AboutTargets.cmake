@@ -19,7 +19,7 @@ add_library(wayfind_about_core STATIC
   VersionRecord.h
 )
 target_include_directories(wayfind_about_core
-  PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+  PUBLIC ${PROJECT_SOURCE_DIR}
   PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(wayfind_about_core PUBLIC wayfind_catalogue)
 
@@ -29,7 +29,7 @@ add_library(wayfind_controls STATIC
   HyperlinkStatic.h
 )
 set_target_properties(wayfind_controls PROPERTIES AUTOMOC ON)
-target_include_directories(wayfind_controls PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(wayfind_controls PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(wayfind_controls PUBLIC Qt6::Widgets)
 
 # The About box with the built-in icon and licence.
@@ -38,7 +38,7 @@ add_library(wayfind_about STATIC
   AboutDlg.h
 )
 set_target_properties(wayfind_about PROPERTIES AUTOMOC ON)
-target_include_directories(wayfind_about PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(wayfind_about PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(wayfind_about PUBLIC wayfind_controls wayfind_about_core Qt6::Widgets)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/LICENSE PROPERTIES QT_RESOURCE_ALIAS LICENSE)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/icons/wayfind-64.png PROPERTIES QT_RESOURCE_ALIAS wayfind.png)

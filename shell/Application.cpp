@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "shell/Application.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -7,13 +7,13 @@
 #include <iostream>
 #include <string>
 
-#include "Automation.h"
-#include "Icons.h"
-#include "MapLink.h"
-#include "Settings.h"
-#include "Startup.h"
-#include "Termination.h"
-#include "WayfindDlg.h"
+#include "shell/Automation.h"
+#include "shell/Icons.h"
+#include "shell/MapLink.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+#include "shell/Termination.h"
+#include "shell/WayfindDlg.h"
 
 using namespace wayfind::shell;
 

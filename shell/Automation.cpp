@@ -1,4 +1,4 @@
-#include "Automation.h"
+#include "shell/Automation.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -8,9 +8,9 @@
 #include <QSaveFile>
 #include <iostream>
 
-#include "MessageBox.h"
-#include "Startup.h"
-#include "WayfindDlg.h"
+#include "shell/MessageBox.h"
+#include "shell/Startup.h"
+#include "shell/WayfindDlg.h"
 
 namespace wayfind::shell {
 namespace {

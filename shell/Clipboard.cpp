@@ -1,10 +1,10 @@
-#include "Clipboard.h"
+#include "shell/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QString>
 
-#include "TextForms.h"
+#include "output/TextForms.h"
 
 namespace wayfind::shell {
 

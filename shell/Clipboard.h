@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ResultRows.h"
+#include "results/ResultRows.h"
 
 namespace wayfind::shell {
 

@@ -1,4 +1,4 @@
-#include "HyperlinkStatic.h"
+#include "shell/HyperlinkStatic.h"
 
 #include <QApplication>
 #include <QDesktopServices>

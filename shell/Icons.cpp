@@ -1,11 +1,11 @@
-#include "Icons.h"
+#include "shell/Icons.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <map>
 
-#include "Commands.h"
+#include "shell/Commands.h"
 
 namespace wayfind::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "LocationCombo.h"
+#include "shell/LocationCombo.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -7,7 +7,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
-#include "TextForms.h"
+#include "output/TextForms.h"
 
 namespace wayfind::shell {
 

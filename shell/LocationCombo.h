@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <vector>
 
-#include "Labels.h"
+#include "catalogue/Labels.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "MapLink.h"
+#include "shell/MapLink.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Commands.h"
-#include "Icons.h"
-#include "LocationCombo.h"
-#include "MapWindow.h"
-#include "ResultModel.h"
-#include "WayfindDlg.h"
+#include "shell/Commands.h"
+#include "shell/Icons.h"
+#include "shell/LocationCombo.h"
+#include "shell/MapWindow.h"
+#include "shell/ResultModel.h"
+#include "shell/WayfindDlg.h"
 
 namespace wayfind::shell {
 namespace {

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <string>
 
-#include "CLocation.h"
+#include "catalogue/CLocation.h"
 
 class QAction;
 

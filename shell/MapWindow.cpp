@@ -1,4 +1,4 @@
-#include "MapWindow.h"
+#include "shell/MapWindow.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Labels.h"
-#include "TextForms.h"
+#include "catalogue/Labels.h"
+#include "output/TextForms.h"
 
 namespace wayfind::shell {
 namespace {

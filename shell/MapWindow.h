@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "Catalogue.h"
-#include "MapOverlay.h"
-#include "ResultRows.h"
+#include "catalogue/Catalogue.h"
+#include "results/MapOverlay.h"
+#include "results/ResultRows.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "Printing.h"
+#include "shell/Printing.h"
 
 #include <QFont>
 #include <QTextOption>
@@ -8,7 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "PageFill.h"
+#include "output/PageFill.h"
 
 namespace wayfind::shell {
 namespace {

@@ -1,6 +1,6 @@
-#include "ResultModel.h"
+#include "shell/ResultModel.h"
 
-#include "TextForms.h"
+#include "output/TextForms.h"
 
 namespace wayfind::shell {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "ResultRows.h"
+#include "results/ResultRows.h"
 
 namespace wayfind::shell {
 

@@ -1,8 +1,8 @@
-#include "SearchJob.h"
+#include "shell/SearchJob.h"
 
 #include <QWidget>
 
-#include "MessageBox.h"
+#include "shell/MessageBox.h"
 
 namespace wayfind::shell {
 

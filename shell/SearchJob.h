@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "SearchingDlg.h"
+#include "shell/SearchingDlg.h"
 
 #include <QCloseEvent>
 #include <QProgressBar>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "HyperlinkStatic.h"
+#include "shell/HyperlinkStatic.h"
 
 namespace wayfind::shell {
 

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "shell/Settings.h"
 
 #include <QSettings>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "TextForms.h"
+#include "output/TextForms.h"
 
 namespace wayfind::shell {
 namespace {

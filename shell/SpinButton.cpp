@@ -1,4 +1,4 @@
-#include "SpinButton.h"
+#include "shell/SpinButton.h"
 
 #include <QLineEdit>
 #include <QToolButton>

@@ -1,7 +1,7 @@
-#include "Startup.h"
+#include "shell/Startup.h"
 
-#include "CText.h"
-#include "VersionRecord.h"
+#include "catalogue/CText.h"
+#include "shell/VersionRecord.h"
 
 namespace wayfind {
 namespace {

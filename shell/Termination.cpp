@@ -1,4 +1,4 @@
-#include "Termination.h"
+#include "shell/Termination.h"
 
 #include <QGuiApplication>
 #include <QObject>

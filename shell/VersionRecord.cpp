@@ -1,6 +1,6 @@
-#include "VersionRecord.h"
+#include "shell/VersionRecord.h"
 
-#include "CText.h"
+#include "catalogue/CText.h"
 #include "VersionInfo.h"
 
 namespace wayfind {

@@ -1,4 +1,4 @@
-#include "WayfindDlg.h"
+#include "shell/WayfindDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,18 +18,18 @@
 #include <cmath>
 #include <limits>
 
-#include "AboutDlg.h"
-#include "CText.h"
-#include "Commands.h"
-#include "Geometry.h"
-#include "Icons.h"
-#include "LocationCombo.h"
-#include "MessageBox.h"
-#include "Queries.h"
-#include "ResultModel.h"
-#include "RouteDisplay.h"
-#include "SpinButton.h"
-#include "TextForms.h"
+#include "shell/AboutDlg.h"
+#include "catalogue/CText.h"
+#include "shell/Commands.h"
+#include "catalogue/Geometry.h"
+#include "shell/Icons.h"
+#include "shell/LocationCombo.h"
+#include "shell/MessageBox.h"
+#include "results/Queries.h"
+#include "shell/ResultModel.h"
+#include "results/RouteDisplay.h"
+#include "shell/SpinButton.h"
+#include "output/TextForms.h"
 
 #ifndef WAYFIND_DATA_DIR
 #define WAYFIND_DATA_DIR "/usr/local/share/wayfind"

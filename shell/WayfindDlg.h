@@ -33,16 +33,16 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Labels.h"
-#include "Place.h"
-#include "Queries.h"
-#include "ResultRows.h"
-#include "Search.h"
-#include "SearchJob.h"
-#include "SearchRun.h"
-#include "SearchingDlg.h"
-#include "Settings.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
+#include "catalogue/Place.h"
+#include "results/Queries.h"
+#include "results/ResultRows.h"
+#include "search/Search.h"
+#include "shell/SearchJob.h"
+#include "search/SearchRun.h"
+#include "shell/SearchingDlg.h"
+#include "shell/Settings.h"
 
 class QAction;
 class QCheckBox;

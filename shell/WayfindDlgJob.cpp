@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QKeySequence>
 
-#include "Clipboard.h"
-#include "Commands.h"
-#include "Printing.h"
-#include "ResultModel.h"
-#include "WayfindDlg.h"
+#include "shell/Clipboard.h"
+#include "shell/Commands.h"
+#include "shell/Printing.h"
+#include "shell/ResultModel.h"
+#include "shell/WayfindDlg.h"
 
 namespace wayfind::shell {
 

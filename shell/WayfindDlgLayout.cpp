@@ -20,12 +20,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "Commands.h"
-#include "Icons.h"
-#include "LocationCombo.h"
-#include "ResultModel.h"
-#include "SpinButton.h"
-#include "WayfindDlg.h"
+#include "shell/Commands.h"
+#include "shell/Icons.h"
+#include "shell/LocationCombo.h"
+#include "shell/ResultModel.h"
+#include "shell/SpinButton.h"
+#include "shell/WayfindDlg.h"
 
 namespace wayfind::shell {
 namespace {

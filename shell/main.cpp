@@ -1,3 +1,3 @@
-#include "Application.h"
+#include "shell/Application.h"
 
 int main(int argc, char** argv) { return RunApplication(argc, argv); }

@@ -9,10 +9,10 @@
 #include <map>
 #include <sstream>
 
-#include "AboutDlg.h"
-#include "HyperlinkStatic.h"
-#include "Startup.h"
-#include "VersionRecord.h"
+#include "shell/AboutDlg.h"
+#include "shell/HyperlinkStatic.h"
+#include "shell/Startup.h"
+#include "shell/VersionRecord.h"
 
 using wayfind::CVersionRecord;
 using wayfind::shell::CAboutDlg;

@@ -22,10 +22,10 @@
 #include <csignal>
 #include <thread>
 
-#include "Automation.h"
-#include "Commands.h"
-#include "MessageBox.h"
-#include "WayfindDlg.h"
+#include "shell/Automation.h"
+#include "shell/Commands.h"
+#include "shell/MessageBox.h"
+#include "shell/WayfindDlg.h"
 
 using namespace wayfind::shell;
 

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "AllocationLimit.h"
-#include "Catalogue.h"
-#include "Labels.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
 #include "TestWorld.h"
 
 namespace wayfind {

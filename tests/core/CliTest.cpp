@@ -7,9 +7,9 @@
 
 #include <unistd.h>
 
-#include "Cli.h"
-#include "CliCommon.h"
-#include "Queries.h"
+#include "cli/Cli.h"
+#include "cli/CliCommon.h"
+#include "results/Queries.h"
 
 namespace wayfind {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <random>
 
-#include "Geometry.h"
+#include "catalogue/Geometry.h"
 
 namespace wayfind {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Geometry.h"
-#include "Labels.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
 #include "TestWorld.h"
 
 namespace wayfind {

@@ -8,12 +8,12 @@
 
 #include <unistd.h>
 
-#include "CText.h"
-#include "Cli.h"
-#include "Geometry.h"
-#include "Queries.h"
+#include "catalogue/CText.h"
+#include "cli/Cli.h"
+#include "catalogue/Geometry.h"
+#include "results/Queries.h"
 #include "TestWorld.h"
-#include "TextForms.h"
+#include "output/TextForms.h"
 
 namespace wayfind {
 namespace {

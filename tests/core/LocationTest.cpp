@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CLocation.h"
+#include "catalogue/CLocation.h"
 
 namespace wayfind {
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <random>
 
-#include "CText.h"
-#include "NearestFinder.h"
+#include "catalogue/CText.h"
+#include "catalogue/NearestFinder.h"
 
 namespace wayfind {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Queries.h"
-#include "ResultRows.h"
+#include "results/Queries.h"
+#include "results/ResultRows.h"
 #include "TestWorld.h"
 
 namespace wayfind {

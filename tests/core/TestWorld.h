@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Labels.h"
-#include "ResultRows.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
+#include "results/ResultRows.h"
 
 namespace wayfind::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
-#include "TextForms.h"
+#include "output/TextForms.h"
 
 namespace wayfind {
 namespace {

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "Clipboard.h"
-#include "Commands.h"
-#include "ResultModel.h"
+#include "shell/Clipboard.h"
+#include "shell/Commands.h"
+#include "shell/ResultModel.h"
 #include "TestRows.h"
-#include "WayfindDlg.h"
+#include "shell/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

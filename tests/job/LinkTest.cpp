@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "Commands.h"
-#include "ResultModel.h"
-#include "WayfindDlg.h"
+#include "shell/Commands.h"
+#include "shell/ResultModel.h"
+#include "shell/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "Clipboard.h"
-#include "Printing.h"
+#include "shell/Clipboard.h"
+#include "shell/Printing.h"
 #include "TestRows.h"
 
 using namespace wayfind;

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
 namespace wayfind {
 namespace {

@@ -14,14 +14,14 @@
 #include <random>
 #include <thread>
 
-#include "CText.h"
+#include "catalogue/CText.h"
 
-#include "Commands.h"
-#include "HyperlinkStatic.h"
-#include "MessageBox.h"
-#include "ResultModel.h"
-#include "Termination.h"
-#include "WayfindDlg.h"
+#include "shell/Commands.h"
+#include "shell/HyperlinkStatic.h"
+#include "shell/MessageBox.h"
+#include "shell/ResultModel.h"
+#include "shell/Termination.h"
+#include "shell/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

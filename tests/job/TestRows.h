@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ResultRows.h"
+#include "results/ResultRows.h"
 
 namespace wayfind {
 

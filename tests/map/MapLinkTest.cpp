@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "Commands.h"
-#include "LocationCombo.h"
-#include "MapLink.h"
-#include "MapWindow.h"
-#include "MessageBox.h"
-#include "ResultModel.h"
-#include "WayfindDlg.h"
+#include "shell/Commands.h"
+#include "shell/LocationCombo.h"
+#include "shell/MapLink.h"
+#include "shell/MapWindow.h"
+#include "shell/MessageBox.h"
+#include "shell/ResultModel.h"
+#include "shell/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

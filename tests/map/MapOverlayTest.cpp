@@ -4,10 +4,10 @@
 #include <random>
 #include <set>
 
-#include "Catalogue.h"
-#include "Labels.h"
-#include "MapOverlay.h"
-#include "Queries.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
+#include "results/MapOverlay.h"
+#include "results/Queries.h"
 
 namespace wayfind {
 namespace {

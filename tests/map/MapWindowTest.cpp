@@ -5,9 +5,9 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "Catalogue.h"
-#include "Labels.h"
-#include "MapWindow.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
+#include "shell/MapWindow.h"
 
 using namespace wayfind;
 using wayfind::shell::CMapWindow;

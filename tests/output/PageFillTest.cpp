@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PageFill.h"
+#include "output/PageFill.h"
 
 namespace wayfind {
 namespace {

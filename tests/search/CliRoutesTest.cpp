@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "Cli.h"
-#include "Queries.h"
-#include "Search.h"
+#include "cli/Cli.h"
+#include "results/Queries.h"
+#include "search/Search.h"
 #include "SearchTestSupport.h"
 
 namespace wayfind::cli {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "CText.h"
+#include "catalogue/CText.h"
 #include "ReferenceSearch.h"
 #include "SearchTestSupport.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "CText.h"
-#include "Geometry.h"
-#include "Labels.h"
-#include "Queries.h"
+#include "catalogue/CText.h"
+#include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
+#include "results/Queries.h"
 
 namespace wayfind::reference {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "Search.h"
+#include "search/Search.h"
 
 namespace wayfind::reference {
 

@@ -9,8 +9,8 @@
 #include <numeric>
 #include <random>
 
-#include "RouteOrder.h"
-#include "Spares.h"
+#include "search/RouteOrder.h"
+#include "search/Spares.h"
 
 namespace wayfind {
 namespace {

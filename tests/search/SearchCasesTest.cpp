@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "CText.h"
-#include "Queries.h"
+#include "catalogue/CText.h"
+#include "results/Queries.h"
 #include "SearchTestSupport.h"
 
 namespace wayfind::testing {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
-#include "Labels.h"
-#include "Search.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Labels.h"
+#include "search/Search.h"
 
 namespace wayfind::testing {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "WorkerPool.h"
+#include "search/WorkerPool.h"
 
 namespace wayfind {
 namespace {

@@ -24,17 +24,17 @@
 #include <memory>
 #include <unistd.h>
 
-#include "CText.h"
-#include "Commands.h"
-#include "Icons.h"
-#include "LocationCombo.h"
-#include "MessageBox.h"
-#include "ResultModel.h"
-#include "Queries.h"
-#include "Search.h"
-#include "Settings.h"
-#include "SpinButton.h"
-#include "WayfindDlg.h"
+#include "catalogue/CText.h"
+#include "shell/Commands.h"
+#include "shell/Icons.h"
+#include "shell/LocationCombo.h"
+#include "shell/MessageBox.h"
+#include "shell/ResultModel.h"
+#include "results/Queries.h"
+#include "search/Search.h"
+#include "shell/Settings.h"
+#include "shell/SpinButton.h"
+#include "shell/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
