@@ -112,7 +112,7 @@ class RouteSearch {
         !Place(m_request.m_destination, kDestCoordsName, kDestDirectionsMessage, m_nDest)) {
       return std::move(m_result);
     }
-    std::vector<LocIdx> portals = m_catalogue.m_aPortalIdx;
+    std::vector<LocIdx> portals = UsablePortals();
     if (options.m_bUseTiedLifestone) AddLifestoneRecall(portals);
     if (options.m_bUseTiedPortal) AddPortalRecall(portals);
 
@@ -216,7 +216,23 @@ class RouteSearch {
   // A recall needs a tied entry; with none (an empty picker) it is skipped.
   bool Tied(LocIdx tied) const { return tied < m_catalogue.m_nTotal; }
 
+  // The loaded portals the travel rules keep, in catalogue order.
+  std::vector<LocIdx> UsablePortals() {
+    const TravelRules& rules = m_request.m_travel;
+    if (!rules.IsOn()) return m_catalogue.m_aPortalIdx;
+    std::vector<LocIdx> portals;
+    for (const LocIdx p : m_catalogue.m_aPortalIdx) {
+      if (rules.LeavesOut(m_catalogue.m_aLocations[p])) {
+        ++m_result.m_nLeftOut;
+      } else {
+        portals.push_back(p);
+      }
+    }
+    return portals;
+  }
+
   void AddLifestoneRecall(std::vector<LocIdx>& portals) {
+    // No rule leaves this recall out: it has no restriction text and no key.
     if (!Tied(m_request.m_nTiedLifestone)) return;
     const CLocation& tied = m_catalogue.m_aLocations[m_request.m_nTiedLifestone];
     CLocation recall = MakeRecall(kLifestoneRecallName, At(m_nSource));
@@ -230,6 +246,12 @@ class RouteSearch {
   void AddPortalRecall(std::vector<LocIdx>& portals) {
     if (!Tied(m_request.m_nTiedPortal)) return;
     const CLocation& tied = m_catalogue.m_aLocations[m_request.m_nTiedPortal];
+    // Left out by the tied portal's text and key, it gets no entry at all,
+    // as if it were not used.
+    if (m_request.m_travel.IsOn() && m_request.m_travel.LeavesOut(tied)) {
+      ++m_result.m_nLeftOut;
+      return;
+    }
     CLocation recall = MakeRecall(kPortalRecallName, At(m_nSource));
     recall.m_szType = tied.m_szType;
     recall.m_szExitLat = tied.m_szExitLat;
@@ -262,6 +284,18 @@ class RouteSearch {
 };
 
 }  // namespace
+
+std::size_t CountLeftOut(const CCatalogue& catalogue, const SearchRequest& request) {
+  const TravelRules& rules = request.m_travel;
+  if (!rules.IsOn()) return 0;
+  std::size_t count = 0;
+  for (const LocIdx p : catalogue.m_aPortalIdx) count += rules.LeavesOut(catalogue.m_aLocations[p]) ? 1 : 0;
+  const SearchOptions& options = request.m_options;
+  if (options.m_bUseTiedPortal && request.m_nTiedPortal < catalogue.m_nTotal) {
+    count += rules.LeavesOut(catalogue.m_aLocations[request.m_nTiedPortal]) ? 1 : 0;
+  }
+  return count;
+}
 
 SearchResult FindRoutes(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
                         const std::atomic<bool>& cancel) {

@@ -29,6 +29,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Place.h"
 #include "search/RouteOrder.h"
+#include "search/TravelRules.h"
 
 namespace wayfind {
 
@@ -66,6 +67,8 @@ struct SearchRequest {
   LocIdx m_nTiedLifestone = kNoLocation;  //!< the tied lifestone picker's entry, or none
   LocIdx m_nTiedPortal = kNoLocation;     //!< the tied portal picker's entry, or none
   SearchOptions m_options;
+  //! Portals to leave out of the waypoints (never the source or destination).
+  TravelRules m_travel;
 };
 
 //! What shows a running search. Called on the searching thread.
@@ -88,7 +91,15 @@ struct SearchResult {
   bool m_bMemoryLimited = false;   //!< the budget was reached: only the shortest were kept
   bool m_bStoppedByMessage = false;  //!< a directions message stopped the search
   std::uint64_t m_nNodes = 0;      //!< search-tree nodes visited (for measurements)
+  //! Portal-like entries the travel rules left out (see CountLeftOut).
+  std::size_t m_nLeftOut = 0;
 };
+
+//! How many portal-like entries the travel rules of `request` leave out of
+//! its waypoints: the loaded portals, and the "Portal Recall" entry when it
+//! is used. A left-out source or destination counts too, though it stays a
+//! waypoint as the route's end. Needs no search; a search says the same.
+std::size_t CountLeftOut(const CCatalogue& catalogue, const SearchRequest& request);
 
 SearchResult FindRoutes(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
                         const std::atomic<bool>& cancel);

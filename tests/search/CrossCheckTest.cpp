@@ -15,7 +15,7 @@ namespace {
 
 class WorldMaker {
  public:
-  explicit WorldMaker(std::uint64_t seed) : m_rng(seed) {}
+  explicit WorldMaker(std::uint64_t seed, bool restricted = false) : m_rng(seed), m_bRestricted(restricted) {}
 
   int Below(int n) { return static_cast<int>(m_rng() % static_cast<std::uint64_t>(n)); }
   bool Chance(int percent) { return Below(100) < percent; }
@@ -50,12 +50,32 @@ class WorldMaker {
       if (!m_towns.empty() && Chance(50)) dest = m_towns[Below(static_cast<int>(m_towns.size()))];
       const bool derived = Chance(40);
       csv += name + "," + dest + "," + Coord(true) + "," + Coord(false) + "," +
-             (derived ? std::string(",") : Coord(true) + "," + Coord(false)) + ",Lvl " + std::to_string(p) +
-             ",\n";
+             (derived ? std::string(",") : Coord(true) + "," + Coord(false)) + "," + Restriction(p) + ",\n";
     }
     if (Chance(50)) csv += "Old Mine,Dungeon," + Coord(true) + "," + Coord(false) + ",,,,\n";
     if (Chance(30)) csv += "Far1,," + Coord(true) + "," + Coord(false) + ",,,,\n";
     return csv;
+  }
+
+  // Plain worlds number their portals' levels; restricted ones draw from
+  // the shapes players write.
+  std::string Restriction(int portal) {
+    if (!m_bRestricted) return "Lvl " + std::to_string(portal);
+    static const char* const kTexts[] = {"",           "None",         "Level 20+",  "Levels 5-30", "under level 10",
+                                         "maxlevel 25", "35+",         "Guild members", "1.5+",     "level 12"};
+    return kTexts[Below(10)];
+  }
+
+  // Rules that leave out some of the portals of `c` now and then.
+  TravelRules Rules(const CCatalogue& c) {
+    TravelRules rules;
+    if (Chance(60)) rules.m_nMyLevel = Below(45);
+    rules.m_bSkipOtherRestrictions = Chance(40);
+    for (const LocIdx p : c.m_aPortalIdx) {
+      if (Chance(15)) rules.m_avoidPortals.insert(PortalKeyOf(c.m_aLocations[p]));
+    }
+    if (Chance(10)) rules.m_avoidPortals.insert({"Gone", "Far0", "1.0N", "1.0E"});
+    return rules;
   }
 
   PlaceChoice Place(std::size_t total) {
@@ -93,6 +113,7 @@ class WorldMaker {
 
  private:
   std::mt19937_64 m_rng;
+  bool m_bRestricted;
   std::vector<std::string> m_towns;
 };
 
@@ -160,6 +181,47 @@ TEST(CrossCheck, EngineMatchesReferenceOnSeededWorlds) {
   // The generated worlds must really exercise the enumeration.
   EXPECT_GT(withRoutes, kWorlds / 4);
   EXPECT_GT(exactCutoffs, kWorlds / 10);
+}
+
+// With travel rules on, the search is the reference search over a
+// catalogue whose portal list holds only the portals left in (and without
+// the portal recall when its tied portal is left out).
+TEST(CrossCheck, TravelRulesMatchReferenceOnFilteredPortals) {
+  constexpr int kWorlds = 1500;
+  int leftOut = 0, withRoutes = 0;
+  for (int seed = 1; seed <= kWorlds; ++seed) {
+    WorldMaker maker(static_cast<std::uint64_t>(seed) + 100000, true);
+    TestWorld world;
+    LoadWorld(world, maker.Csv());
+    SearchRequest request = maker.Request(world.m_catalogue);
+    if (Waypoints(world.m_catalogue, request) > 12 && request.m_options.m_dfCutOff > 25) {
+      request.m_options.m_dfCutOff = 25;
+    }
+    request.m_travel = maker.Rules(world.m_catalogue);
+    const TravelRules& rules = request.m_travel;
+
+    CCatalogue filtered = world.m_catalogue;
+    std::erase_if(filtered.m_aPortalIdx, [&](LocIdx p) { return rules.LeavesOut(filtered.m_aLocations[p]); });
+    SearchRequest plain = request;
+    plain.m_travel = {};
+    if (plain.m_nTiedPortal < filtered.m_nTotal && rules.LeavesOut(filtered.m_aLocations[plain.m_nTiedPortal])) {
+      plain.m_options.m_bUseTiedPortal = false;
+    }
+    const SearchRun want = Reference(filtered, plain);
+    leftOut += CountLeftOut(world.m_catalogue, request) > 0 ? 1 : 0;
+    withRoutes += want.m_result.m_aRoutes.size() > 2 ? 1 : 0;
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", threads " + std::to_string(threads));
+      const SearchRun got = Engine(world.m_catalogue, request, threads);
+      ExpectSameSearch(want.m_result, want.m_host, got.m_result, got.m_host);
+      if (!got.m_result.m_bStoppedByMessage && world.m_catalogue.m_nTotal != 0) {
+        EXPECT_EQ(got.m_result.m_nLeftOut, CountLeftOut(world.m_catalogue, request));
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(leftOut, kWorlds / 2);
+  EXPECT_GT(withRoutes, kWorlds / 5);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+//! The player's travel rules: which portals the route search leaves out of
+//! its waypoints. All rules are off by default, and then the search is
+//! exactly what it is without them.
+//!
+//! A portal-like waypoint (a loaded portal or a recall entry) is left out
+//! when the player's level (1 and up; 0 means no level rule) does not meet
+//! the level limit of its restriction text, when other restrictions are
+//! skipped and its text is one, or when its key is on the avoid list. The
+//! "Portal Recall" entry is judged by the tied portal's restriction text
+//! and key; the "Lifestone Recall" entry has no restriction text and no
+//! key, so no rule leaves it out. The source and the destination
+//! stay waypoints whatever the rules say.
+
+#include <compare>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/CLocation.h"
+
+namespace wayfind {
+
+//! What names a portal across edits of the file: its name, type, latitude
+//! and longitude texts as loaded (other rows and the row order may change).
+struct CPortalKey {
+  std::string m_szName;
+  std::string m_szType;
+  std::string m_szLat;
+  std::string m_szLon;
+
+  auto operator<=>(const CPortalKey&) const = default;
+  bool operator==(const CPortalKey&) const = default;
+};
+
+CPortalKey PortalKeyOf(const CLocation& portal);
+
+struct TravelRules {
+  int m_nMyLevel = 0;  //!< 1 and up: leave out portals this level may not use
+  bool m_bSkipOtherRestrictions = false;
+  std::set<CPortalKey> m_avoidPortals;
+
+  bool IsOn() const { return m_nMyLevel >= 1 || m_bSkipOtherRestrictions || !m_avoidPortals.empty(); }
+  //! Whether a loaded portal, judged by its own restriction text and key,
+  //! is left out (and with it a "Portal Recall" tied to it).
+  bool LeavesOut(const CLocation& portal) const;
+};
+
+//! The avoid list as one text: a line per key, its four fields joined by
+//! commas (loaded fields never hold a comma or a line feed). Keys in order.
+std::string EncodeAvoidList(const std::set<CPortalKey>& keys);
+//! The keys of such a text; a line that is not four fields is skipped.
+std::set<CPortalKey> DecodeAvoidList(std::string_view text);
+
+//! For each key in order, the first loaded portal that has it, or
+//! kNoLocation when its record is no longer in the file.
+std::vector<LocIdx> FindPortalKeys(const CCatalogue& catalogue, const std::set<CPortalKey>& keys);
+
+}  // namespace wayfind
