@@ -10,73 +10,11 @@
 #include <sys/stat.h>
 
 #include "catalogue/Geometry.h"
+#include "catalogue/LocationLines.h"
 #include "catalogue/NearestFinder.h"
 
 namespace wayfind {
 namespace {
-
-constexpr std::size_t kFieldCount = 8;
-
-std::string Unquote(std::string_view field) {
-  if (!field.empty() && field.front() == '"') field.remove_prefix(1);
-  if (!field.empty() && field.back() == '"') field.remove_suffix(1);
-  return std::string(field);
-}
-
-// Splits one line into the record fields: fields 1..7 end at the next
-// comma, field 8 runs to the end of the line, commas included.
-CLocation ParseRecord(std::string_view line) {
-  CLocation loc;
-  std::string* const target[kFieldCount] = {
-      &loc.m_szName,      &loc.m_szType,      &loc.m_szLat,          &loc.m_szLon,
-      &loc.m_szExitLat,   &loc.m_szExitLon,   &loc.m_szRestrictions, &loc.m_szDescription};
-  std::size_t start = 0;
-  for (std::size_t field = 0; field < kFieldCount; ++field) {
-    const std::size_t comma = line.find(',', start);
-    const bool last = comma == std::string_view::npos || field == kFieldCount - 1;
-    const std::size_t end = last ? line.size() : comma;
-    *target[field] = Unquote(line.substr(start, end - start));
-    if (last) break;
-    start = comma + 1;
-  }
-  return loc;
-}
-
-// Calls `onLine` for every line of a byte stream, the "\n" removed and a
-// "\r" directly before it dropped.
-class LineSplitter {
- public:
-  template <typename OnLine>
-  void Feed(std::string_view chunk, OnLine&& onLine) {
-    while (!chunk.empty()) {
-      const std::size_t nl = chunk.find('\n');
-      if (nl == std::string_view::npos) {
-        m_szPending.append(chunk);
-        return;
-      }
-      std::string_view line;
-      if (m_szPending.empty()) {
-        line = chunk.substr(0, nl);
-      } else {
-        m_szPending.append(chunk.substr(0, nl));
-        line = m_szPending;
-      }
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      onLine(line);
-      m_szPending.clear();
-      chunk.remove_prefix(nl + 1);
-    }
-  }
-  template <typename OnLine>
-  void Finish(OnLine&& onLine) {
-    // The last line may lack its line feed; a "\r" there is kept.
-    if (!m_szPending.empty()) onLine(std::string_view(m_szPending));
-    m_szPending.clear();
-  }
-
- private:
-  std::string m_szPending;
-};
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

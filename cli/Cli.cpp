@@ -19,6 +19,7 @@ constexpr const char* kUsage =
     "         [--lifestone PLACE] [--portal PLACE] [--route N] [--max-routes-memory BYTES]\n"
     "  nearby --from PLACE [--show KINDS]\n"
     "  within --from PLACE [--cutoff D] [--show KINDS]\n"
+    "  check [--notes]\n"
     "\n"
     "PLACE is #N (a catalogue index), LAT,LON such as 12.3N,45.6E, or a location's\n"
     "label (its description for --lifestone and --portal), ignoring letter case.\n"
@@ -43,7 +44,7 @@ bool TakesValue(const std::string& name) {
 }
 
 bool IsKnownFlag(const std::string& name) {
-  return name == "--all-routes" || name == "--use-towns" || name == "--help" || name == "--version";
+  return name == "--all-routes" || name == "--use-towns" || name == "--notes" || name == "--help" || name == "--version";
 }
 
 Format ParseFormat(const std::string& text) {
@@ -177,6 +178,10 @@ int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.m_szCommand == "nearby" || line.m_szCommand == "within") {
     return RunQuery(line, world, out, messages);
   }
+  if (line.m_szCommand == "check") {
+    RejectWords(line);
+    return RunCheck(line, world, out, messages);
+  }
   RejectWords(line);
   return RunRoutes(line, world, out, messages);
 }
@@ -194,7 +199,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out << kVersion << '\n';
       return kExitOk;
     }
-    static const char* const kCommands[] = {"list", "routes", "nearby", "within"};
+    static const char* const kCommands[] = {"list", "routes", "nearby", "within", "check"};
     bool known = false;
     for (const char* c : kCommands) known = known || line.m_szCommand == c;
     if (!known) {

@@ -83,4 +83,7 @@ void WriteTable(std::ostream& out, Format format, const World& world, const CRes
 //! The route search command; its own file.
 int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Messages& messages);
 
+//! The file check command; its own file.
+int RunCheck(const CommandLine& line, const World& world, std::ostream& out, Messages& messages);
+
 }  // namespace wayfind::cli

@@ -146,6 +146,27 @@ TEST_F(Cli, UsageErrorsExitTwo) {
   }
 }
 
+TEST_F(Cli, CheckListsFindingsAndExitsOneWhenThereAreAny) {
+  const CliRun clean = Run({"check"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out, "5 locations, 0 findings\n");
+  const std::string broken =
+      (std::filesystem::temp_directory_path() / ("wayfind-check-" + std::to_string(::getpid()) + ".csv")).string();
+  std::ofstream(broken, std::ios::binary) << "Name\nAlder,TownA,1.0N,2.0Q\n\nGate,Nowhere,1.0N,1.0E,2.0N,2.0E\n";
+  const CliRun text = RunBare({"--locations", broken, "check"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out,
+            "2: longitude '2.0Q' read as 2.0W\n"
+            "4: the destination 'Nowhere' names no location\n"
+            "2 locations, 2 findings\n");
+  const CliRun json = RunBare({"--locations", broken, "--format", "json", "check"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out,
+            "{\"total\": 2, \"messages\": [], \"findings\": [{\"line\": 2, \"reason\": \"longitude '2.0Q' read as "
+            "2.0W\"}, {\"line\": 4, \"reason\": \"the destination 'Nowhere' names no location\"}]}\n");
+  std::filesystem::remove(broken);
+}
+
 struct PlaceCase {
   std::vector<std::string> args;
   int status;
