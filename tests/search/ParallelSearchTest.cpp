@@ -119,8 +119,8 @@ std::size_t FirstDifference(const CRouteOrder& a, const CRouteOrder& b) {
 TEST(ParallelLarge, SplitSearchGivesTheSameRoutesAsOneThread) {
   const std::atomic<bool> cancel{false};
   RecordingHost oneHost, allHost, againHost;
-  auto one = std::make_unique<SearchResult>(FindRoutes(SampleWorld().m_catalogue, AllRoutes(34, 1), oneHost, cancel));
-  SearchRequest all = AllRoutes(34, 15);
+  auto one = std::make_unique<SearchResult>(FindRoutes(SampleWorld().m_catalogue, AllRoutes(34.6, 1), oneHost, cancel));
+  SearchRequest all = AllRoutes(34.6, 15);
   all.m_options.m_nSplitAfterNodes = 0;
   const SearchResult many = FindRoutes(SampleWorld().m_catalogue, all, allHost, cancel);
   ASSERT_GT(one->m_aRoutes.size(), 400'000u);
@@ -129,7 +129,7 @@ TEST(ParallelLarge, SplitSearchGivesTheSameRoutesAsOneThread) {
   EXPECT_EQ(oneHost.m_szCount, allHost.m_szCount);
 
   one.reset();
-  const SearchResult again = FindRoutes(SampleWorld().m_catalogue, AllRoutes(34, 1), againHost, cancel);
+  const SearchResult again = FindRoutes(SampleWorld().m_catalogue, AllRoutes(34.6, 1), againHost, cancel);
   ASSERT_EQ(again.m_aRoutes.size(), many.m_aRoutes.size());
   EXPECT_EQ(FirstDifference(again.m_aRoutes, many.m_aRoutes), many.m_aRoutes.size());
 }
