@@ -13,6 +13,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/Labels.h"
+#include "catalogue/LevelLimit.h"
 #include "catalogue/LocationLines.h"
 
 namespace wayfind {
@@ -148,7 +149,6 @@ void CheckPortal(Checker& checker, std::size_t line, const CLocation& portal, co
 }  // namespace
 
 CFileCheck CheckLocations(std::string_view bytes, const FileCheckOptions& options) {
-  (void)options;
   CFileCheck result;
   Checker checker(result);
   std::vector<std::size_t> recordLine;  // line number of each record, by index
@@ -196,7 +196,12 @@ CFileCheck CheckLocations(std::string_view bytes, const FileCheckOptions& option
     if (blankLine[i]) continue;
     checker.CheckCoord(line, "latitude", loc.m_szLat, Axis::NorthSouth);
     checker.CheckCoord(line, "longitude", loc.m_szLon, Axis::EastWest);
-    if (IsPortal(loc)) CheckPortal(checker, line, loc, catalogue, firstTownByName, names);
+    if (!IsPortal(loc)) continue;
+    CheckPortal(checker, line, loc, catalogue, firstTownByName, names);
+    if (options.m_bNotes && ReadLevelLimit(loc.m_szRestrictions).m_kind == CLevelLimit::Kind::Other) {
+      result.m_aNotes.push_back(
+          {line, "the restrictions " + Quoted(loc.m_szRestrictions) + " state no level range: other restrictions"});
+    }
   }
 
   // Labels the pickers show for two records: the later one reports the first.

@@ -31,7 +31,9 @@ struct CFileCheck {
 };
 
 struct FileCheckOptions {
-  bool m_bNotes = false;  //!< also list restriction texts read as "other restrictions"
+  //! Also list the portals whose restriction text the travel rules read as
+  //! "other restrictions" (no level range), such as "Guild members".
+  bool m_bNotes = false;
 };
 
 //! Checks the bytes of a whole locations file.

@@ -76,6 +76,18 @@ TEST(FileCheck, HeaderThatReadsAsALocation) {
   EXPECT_EQ(check.m_nRecords, 1u);
 }
 
+TEST(FileCheck, NotesNameOtherRestrictionsOfPortalsApartFromFindings) {
+  const std::string bytes =
+      "Name\nAshby,TownA,1.0N,1.0E,,,Guild members\nGate,Ashby,2.0N,2.0E,,,Guild members\n"
+      "Arch,Ashby,3.0N,3.0E,,,Level 20+\nDoor,Ashby,4.0N,4.0E,,,None\nHatch,Ashby,5.0N,5.0E,,,1.5+\n";
+  EXPECT_EQ(Findings(CheckLocations(bytes).m_aNotes), Lines{});
+  const CFileCheck check = CheckLocations(bytes, {.m_bNotes = true});
+  EXPECT_EQ(Findings(check.m_aFindings), Lines{});
+  EXPECT_EQ(Findings(check.m_aNotes),
+            (Lines{"3: the restrictions 'Guild members' state no level range: other restrictions",
+                   "6: the restrictions '1.5+' state no level range: other restrictions"}));
+}
+
 TEST(FileCheck, SampleWorldIsClean) {
   std::string bytes, error;
   ASSERT_TRUE(ReadFileBytes(WAYFIND_SAMPLE_WORLD, bytes, error)) << error;
