@@ -1,6 +1,8 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "cli/CliCommon.h"
 #include "results/Queries.h"
@@ -32,19 +34,51 @@ constexpr const char* kUsage =
     "  --help            this text\n"
     "  --version         the program's version\n";
 
-// Options that take a value; every other option is a flag.
-bool TakesValue(const std::string& name) {
-  static const char* const kValued[] = {"--locations", "--format", "--from",  "--to",
-                                        "--cutoff",    "--lifestone", "--portal", "--route",
-                                        "--show",      "--max-routes-memory"};
-  for (const char* v : kValued) {
-    if (name == v) return true;
-  }
-  return false;
+// Every option: whether it takes a value, and the commands it belongs to
+// (none listed: every command).
+struct OptionSpec {
+  std::string_view m_szName;
+  bool m_bTakesValue;
+  std::vector<std::string_view> m_aCommands;
+};
+
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> kOptions = {
+      {"--locations", true, {}},
+      {"--format", true, {}},
+      {"--help", false, {}},
+      {"--version", false, {}},
+      {"--from", true, {"routes", "nearby", "within"}},
+      {"--to", true, {"routes"}},
+      {"--cutoff", true, {"routes", "within"}},
+      {"--show", true, {"nearby", "within"}},
+      {"--all-routes", false, {"routes"}},
+      {"--use-towns", false, {"routes"}},
+      {"--lifestone", true, {"routes"}},
+      {"--portal", true, {"routes"}},
+      {"--route", true, {"routes"}},
+      {"--max-routes-memory", true, {"routes"}},
+      {"--notes", false, {"check"}},
+  };
+  return kOptions;
 }
 
-bool IsKnownFlag(const std::string& name) {
-  return name == "--all-routes" || name == "--use-towns" || name == "--notes" || name == "--help" || name == "--version";
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : Options()) {
+    if (spec.m_szName == name) return &spec;
+  }
+  return nullptr;
+}
+
+// An option of another command is a usage error, not silently ignored.
+void RejectForeignOptions(const CommandLine& line) {
+  for (const auto& [name, value] : line.m_options) {
+    const auto& commands = FindOption(name)->m_aCommands;
+    if (commands.empty()) continue;
+    if (std::find(commands.begin(), commands.end(), line.m_szCommand) == commands.end()) {
+      throw UsageError{name + " is not an option of " + line.m_szCommand};
+    }
+  }
 }
 
 Format ParseFormat(const std::string& text) {
@@ -67,13 +101,11 @@ CommandLine ParseArgs(const std::vector<std::string>& args) {
         name = arg.substr(0, eq);
         value = arg.substr(eq + 1);
       }
-      if (TakesValue(name)) {
-        if (!inlineValue) {
-          if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
-          value = args[++i];
-        }
-      } else if (!IsKnownFlag(name) || inlineValue) {
-        throw UsageError{"unknown option " + arg};
+      const OptionSpec* spec = FindOption(name);
+      if (spec == nullptr || (!spec->m_bTakesValue && inlineValue)) throw UsageError{"unknown option " + arg};
+      if (spec->m_bTakesValue && !inlineValue) {
+        if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+        value = args[++i];
       }
       line.m_options[name] = value;
     } else if (line.m_szCommand.empty()) {
@@ -105,7 +137,9 @@ ShowFilter ParseShow(const CommandLine& line) {
   for (;;) {
     const std::size_t comma = show->find(',', start);
     const std::string kind = show->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (kind == "towns") {
+    if (kind.empty()) {
+      // An empty item shows nothing more: "" shows no kind at all.
+    } else if (kind == "towns") {
       filter.m_bShowTowns = true;
     } else if (kind == "portals") {
       filter.m_bShowPortals = true;
@@ -206,6 +240,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       throw UsageError{line.m_szCommand.empty() ? "no command given"
                                                 : "unknown command \"" + line.m_szCommand + "\""};
     }
+    RejectForeignOptions(line);
     return Dispatch(line, out, err);
   } catch (const UsageError& e) {
     err << "wayfind-cli: " << e.m_szText << "\n(try wayfind-cli --help)\n";

@@ -57,14 +57,14 @@ std::string Required(const CommandLine& line, const std::string& name) {
   return *value;
 }
 
-// A tied recall from --lifestone or --portal; ignored when the matching
-// picker is empty, as the window skips a recall it has nothing to tie to.
+// A tied recall from --lifestone or --portal; ignored, whatever PLACE it
+// names, when the matching picker is empty, as the window skips a recall
+// it has nothing to tie to.
 void TieRecall(const CommandLine& line, const World& world, const std::string& option, PlaceKind kind,
                const PickerList& picker, bool& use, LocIdx& tied) {
   const auto text = line.Get(option);
-  if (!text) return;
+  if (!text || picker.Empty()) return;
   const PlaceChoice choice = ResolvePlace(world, *text, kind);
-  if (picker.Empty()) return;
   use = true;
   tied = choice.m_nPicked;
 }

@@ -135,6 +135,11 @@ TEST_F(Cli, UsageErrorsExitTwo) {
       {"nearby", "--from", "Nowhere"},
       {"within", "--from", "12.3E,45.6N"},  // wrong-axis letters: picker text, no match
       {"within", "--from", "1.0N,2.0E,3.0E"},
+      {"list", "towns", "--cutoff", "5"},
+      {"nearby", "--from", "#0", "--cutoff", "5"},
+      {"within", "--from", "#0", "--to", "#1"},
+      {"check", "--show", "towns"},
+      {"routes", "--from", "#0", "--to", "#1", "--notes"},
   };
   for (const auto& args : cases) {
     const CliRun run = Run(args);
@@ -181,6 +186,10 @@ TEST_F(Cli, NearbyAndWithinPlaces) {
        "  2.2 : ENE : Gate Portal (1.0N, 2.0E) to Birch (0.0N, 20.0E)\n"
        "  3.0 :   E : Cave (0.0S, 3.0E)\n"},
       {{"nearby", "--from", "#0", "--show", "rest"}, 0, "  3.0 :   E : Cave (0.0S, 3.0E)\n"},
+      {{"nearby", "--from", "#0", "--show", ""}, 0, ""},
+      {{"nearby", "--from", "#0", "--show", "rest,"}, 0, "  3.0 :   E : Cave (0.0S, 3.0E)\n"},
+      {{"within", "--from", "#1", "--cutoff", "inf", "--show", ",towns,,"}, 0,
+       " 20.0 :   W : Alder Aluvian Town (0.0N, 0.0E)\n"},
       {{"nearby", "--from", "#4", "--format", "summary"}, 0, "0 rows\n"},
       {{"nearby", "--from", "0.0N,0.0E", "--format", "summary"}, 0, "0 rows\n"},
       {{"nearby", "--from", "1.0,2.0E", "--format", "summary"}, 1, "0 rows\n"},
@@ -203,6 +212,26 @@ TEST_F(Cli, NearbyAndWithinPlaces) {
     EXPECT_EQ(run.out, c.out) << c.args[2];
     EXPECT_EQ(run.err, c.status == 1 ? sourceMessage + "\n" : "") << c.args[2];
   }
+}
+
+TEST_F(Cli, AnOptionOfAnotherCommandIsNamed) {
+  const CliRun run = Run({"list", "towns", "--cutoff", "5"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "wayfind-cli: --cutoff is not an option of list\n(try wayfind-cli --help)\n");
+}
+
+// With no lifestone and no portal loaded, the two ties are ignored even
+// when their PLACE names nothing or lies beyond the loaded rows.
+TEST_F(Cli, TiesWithNothingToTieToAreIgnored) {
+  const std::string path = *s_path + ".towns";
+  std::ofstream(path) << "Name\nAlder,TownA,0.0N,0.0E\nBirch,TownA,0.0N,3.0E\n";
+  const CliRun plain = RunBare({"--locations", path, "routes", "--from", "#0", "--to", "#1"});
+  const CliRun tied = RunBare(
+      {"--locations", path, "routes", "--from", "#0", "--to", "#1", "--lifestone", "Nowhere", "--portal", "#7"});
+  EXPECT_EQ(tied.status, 0) << tied.err;
+  EXPECT_EQ(tied.out, plain.out);
+  EXPECT_NE(tied.out.find("Birch"), std::string::npos);
+  std::filesystem::remove(path);
 }
 
 TEST_F(Cli, EmptyCatalogueStopsBeforeTheSourceMessage) {
