@@ -80,8 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A NaN cutoff enumerates nothing; the shortest route still comes.
         CliCase{{"--format", "summary", "routes", "--from", "#0", "--to", "#1", "--all-routes", "--cutoff", "nan"}, 0,
                 "2 routes, shortest 4.0\n", false, ""},
-        // No lifestones loaded: the option is ignored.
+        // No lifestones loaded: the option is ignored, whatever it names.
         CliCase{{"--format", "summary", "routes", "--from", "#0", "--to", "#1", "--lifestone", "#2"}, 0,
+                "2 routes, shortest 4.0\n", false, ""},
+        CliCase{{"--format", "summary", "routes", "--from", "#0", "--to", "#1", "--lifestone", "Nowhere"}, 0,
                 "2 routes, shortest 4.0\n", false, ""},
         CliCase{{"--format", "summary", "routes", "--from", "#0", "--to", "#1", "--all-routes", "--cutoff", "10",
                  "--max-routes-memory", "1"},
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Unknown places and bad numbers are usage errors.
         CliCase{{"routes", "--from", "#6", "--to", "#1"}, 2, "", false, "no location #6"},
         CliCase{{"routes", "--from", "#0", "--to", "Nowhere"}, 2, "", false, "no location matches"},
-        CliCase{{"routes", "--from", "#0", "--to", "#1", "--lifestone", "Nowhere"}, 2, "", false, "no location matches"},
+        CliCase{{"routes", "--from", "#0", "--to", "#1", "--portal", "Nowhere"}, 2, "", false, "no location matches"},
         CliCase{{"routes", "--from", "#0", "--to", "#1", "--cutoff", "ten"}, 2, "", false, "--cutoff"},
         CliCase{{"routes", "--from", "#0", "--to", "#1", "--route", "two"}, 2, "", false, "--route"},
         CliCase{{"routes", "--from", "#0"}, 2, "", false, "--to"}));
