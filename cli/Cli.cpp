@@ -19,12 +19,15 @@ constexpr const char* kUsage =
     "  list towns|outposts|halls|lifestones|portals\n"
     "  routes --from PLACE --to PLACE [--cutoff D] [--all-routes] [--use-towns]\n"
     "         [--lifestone PLACE] [--portal PLACE] [--route N] [--max-routes-memory BYTES]\n"
+    "         [--level N] [--skip-restricted] [--avoid PLACE]...\n"
     "  nearby --from PLACE [--show KINDS]\n"
     "  within --from PLACE [--cutoff D] [--show KINDS]\n"
     "  check [--notes]\n"
     "\n"
     "PLACE is #N (a catalogue index), LAT,LON such as 12.3N,45.6E, or a location's\n"
-    "label (its description for --lifestone and --portal), ignoring letter case.\n"
+    "label (its description for --lifestone, --portal and --avoid), ignoring letter case.\n"
+    "--level N leaves out the portals level N may not use, --skip-restricted those\n"
+    "with other restrictions, --avoid the portal PLACE (repeatable).\n"
     "KINDS is a comma list of towns,portals,lifestones,rest,exits\n"
     "(default towns,portals,lifestones,rest). D defaults to 30.\n"
     "\n"
@@ -58,6 +61,9 @@ const std::vector<OptionSpec>& Options() {
       {"--portal", true, {"routes"}},
       {"--route", true, {"routes"}},
       {"--max-routes-memory", true, {"routes"}},
+      {"--level", true, {"routes"}},
+      {"--skip-restricted", false, {"routes"}},
+      {"--avoid", true, {"routes"}},
       {"--notes", false, {"check"}},
   };
   return kOptions;
@@ -80,6 +86,9 @@ void RejectForeignOptions(const CommandLine& line) {
     }
   }
 }
+
+// Options whose every value counts.
+bool IsRepeatable(const std::string& name) { return name == "--avoid"; }
 
 Format ParseFormat(const std::string& text) {
   if (text == "text") return Format::Text;
@@ -107,6 +116,7 @@ CommandLine ParseArgs(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
         value = args[++i];
       }
+      if (IsRepeatable(name)) line.m_repeated[name].push_back(value);
       line.m_options[name] = value;
     } else if (line.m_szCommand.empty()) {
       line.m_szCommand = arg;

@@ -14,6 +14,11 @@ std::optional<std::string> CommandLine::Get(const std::string& name) const {
   return it->second;
 }
 
+std::vector<std::string> CommandLine::GetAll(const std::string& name) const {
+  const auto it = m_repeated.find(name);
+  return it == m_repeated.end() ? std::vector<std::string>{} : it->second;
+}
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -29,16 +29,20 @@ struct UsageError {
 };
 
 //! The parsed command line: the command, its positional words and its
-//! options (an option given twice keeps the last value; flags map to "").
+//! options (an option given twice keeps the last value, except that a
+//! repeatable one keeps every value in order; flags map to "").
 struct CommandLine {
   std::string m_szCommand;
   std::vector<std::string> m_aWords;
   std::map<std::string, std::string> m_options;
+  std::map<std::string, std::vector<std::string>> m_repeated;
   Format m_format = Format::Text;
   std::string m_szLocations = kLocationsFileName;
 
   bool Has(const std::string& name) const { return m_options.count(name) != 0; }
   std::optional<std::string> Get(const std::string& name) const;
+  //! Every value of a repeatable option, in the order given.
+  std::vector<std::string> GetAll(const std::string& name) const;
 };
 
 //! The loaded, derived and labelled catalogue.

@@ -1,6 +1,7 @@
 // The `routes` command: one route search, the shown route and its texts.
 
 #include <atomic>
+#include <algorithm>
 #include <climits>
 
 #include "catalogue/CText.h"
@@ -49,6 +50,38 @@ std::size_t ParseBytes(const std::string& text) {
     value = value > (SIZE_MAX - digit) / 10 ? SIZE_MAX : value * 10 + digit;
   }
   return value;
+}
+
+// A level: digits; huge values saturate.
+int ParseLevel(const std::string& text) {
+  if (!AllDigits(text)) throw UsageError{"--level needs a whole number 0 or more, not \"" + text + "\""};
+  long long value = 0;
+  for (const char c : text) value = std::min<long long>(INT_MAX, value * 10 + (c - '0'));
+  return static_cast<int>(value);
+}
+
+// An --avoid PLACE: "#N" of a portal, or a portal's description as the
+// portal listing shows it.
+CPortalKey ResolveAvoided(const World& world, const std::string& text) {
+  const CCatalogue& catalogue = world.m_catalogue;
+  LocIdx index = kNoLocation;
+  if (text.size() > 1 && text[0] == '#') {
+    index = ResolvePlace(world, text, PlaceKind::Location).m_nPicked;
+  } else if (const auto pos = world.m_pickers.m_tiedPortal.FindNoCase(text)) {
+    index = world.m_pickers.m_tiedPortal.Entries()[*pos].m_nIndex;
+  }
+  if (index >= catalogue.m_nTotal || !IsPortal(catalogue.m_aLocations[index])) {
+    throw UsageError{"--avoid \"" + text + "\" is not a portal (give #N or its description as list portals shows it)"};
+  }
+  return PortalKeyOf(catalogue.m_aLocations[index]);
+}
+
+TravelRules ParseTravelRules(const CommandLine& line, const World& world) {
+  TravelRules rules;
+  if (const auto level = line.Get("--level")) rules.m_nMyLevel = ParseLevel(*level);
+  rules.m_bSkipOtherRestrictions = line.Has("--skip-restricted");
+  for (const std::string& place : line.GetAll("--avoid")) rules.m_avoidPortals.insert(ResolveAvoided(world, place));
+  return rules;
 }
 
 std::string Required(const CommandLine& line, const std::string& name) {
@@ -107,6 +140,7 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
   const long long number = line.Has("--route") ? ParseRouteNumber(*line.Get("--route")) : 1;
   options.m_bQuickSearch = !line.Has("--all-routes");
   options.m_bUseTowns = line.Has("--use-towns");
+  request.m_travel = ParseTravelRules(line, world);
 
   CliHost host(messages);
   const std::atomic<bool> cancel{false};

@@ -13,13 +13,15 @@
 namespace wayfind::cli {
 namespace {
 
-// The gate world of the search tests, as a file.
+// A world of the search tests, as a file.
+std::string WorldFile(const char* name, const char* csv) {
+  const std::string p = ::testing::TempDir() + name;
+  std::ofstream(p, std::ios::binary) << csv;
+  return p;
+}
+
 const std::string& GatesFile() {
-  static const std::string path = [] {
-    const std::string p = ::testing::TempDir() + "wayfind_routes_gates.csv";
-    std::ofstream(p, std::ios::binary) << wayfind::testing::kGates;
-    return p;
-  }();
+  static const std::string path = WorldFile("wayfind_routes_gates.csv", wayfind::testing::kGates);
   return path;
 }
 
@@ -31,11 +33,8 @@ struct CliCase {
   std::string m_szErrPart;
 };
 
-class RoutesCommand : public ::testing::TestWithParam<CliCase> {};
-
-TEST_P(RoutesCommand, FollowsTheContract) {
-  const CliCase& c = GetParam();
-  std::vector<std::string> args = {"--locations", GatesFile()};
+void ExpectCase(const std::string& file, const CliCase& c) {
+  std::vector<std::string> args = {"--locations", file};
   args.insert(args.end(), c.m_aArgs.begin(), c.m_aArgs.end());
   std::ostringstream out, err;
   EXPECT_EQ(RunCli(args, out, err), c.m_nExit) << err.str();
@@ -46,6 +45,10 @@ TEST_P(RoutesCommand, FollowsTheContract) {
   }
   EXPECT_NE(err.str().find(c.m_szErrPart), std::string::npos) << err.str();
 }
+
+class RoutesCommand : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(RoutesCommand, FollowsTheContract) { ExpectCase(GatesFile(), GetParam()); }
 
 const std::string kSourceMessage = kSourceDirectionsMessage;
 
@@ -103,6 +106,64 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"routes", "--from", "#0", "--to", "#1", "--cutoff", "ten"}, 2, "", false, "--cutoff"},
         CliCase{{"routes", "--from", "#0", "--to", "#1", "--route", "two"}, 2, "", false, "--route"},
         CliCase{{"routes", "--from", "#0"}, 2, "", false, "--to"}));
+
+// Gate One "Level 20+" (route 4), Gate Two "Guild members" (8), Gate Four
+// "Levels 1-10" (5), Gate Five unrestricted (10, as the direct route).
+class TravelOptions : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(TravelOptions, LeaveOutPortals) {
+  static const std::string file = WorldFile("wayfind_routes_restricted.csv", wayfind::testing::kRestrictedGates);
+  ExpectCase(file, GetParam());
+}
+
+const std::vector<std::string> kSummary = {"--format", "summary", "routes", "--from", "#0", "--to", "#1"};
+
+std::vector<std::string> Summary(std::vector<std::string> more) {
+  std::vector<std::string> args = kSummary;
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RestrictedGates, TravelOptions,
+    ::testing::Values(
+        CliCase{Summary({}), 0, "2 routes, shortest 4.0\n", false, ""},
+        CliCase{Summary({"--level", "5"}), 0, "2 routes, shortest 5.0\n", false, ""},
+        CliCase{Summary({"--level", "15"}), 0, "2 routes, shortest 8.0\n", false, ""},
+        CliCase{Summary({"--level", "15", "--skip-restricted"}), 0, "1 routes, shortest 10.0\n", false, ""},
+        CliCase{Summary({"--level", "0", "--skip-restricted"}), 0, "2 routes, shortest 4.0\n", false, ""},
+        // Huge levels count as the largest.
+        CliCase{Summary({"--level", "99999999999999999999"}), 0, "2 routes, shortest 4.0\n", false, ""},
+        // Avoided by number and by description, ignoring case.
+        CliCase{Summary({"--avoid", "#2", "--avoid", "gate four portal (3.0s, 0.0e) to far3 (2.0S, 10.0E)"}), 0,
+                "2 routes, shortest 8.0\n", false, ""},
+        // The source and the destination stay, whatever the rules say.
+        CliCase{{"--format", "summary", "routes", "--from", "#2", "--to", "#1", "--avoid", "#2"}, 0,
+                "1 routes, shortest 1.0\n", false, ""},
+        CliCase{Summary({"--avoid", "#0"}), 2, "", false, "--avoid \"#0\" is not a portal"},
+        CliCase{Summary({"--avoid", "#9"}), 2, "", false, "no location #9"},
+        CliCase{Summary({"--avoid", "0.0N,3.0E"}), 2, "", false, "--avoid \"0.0N,3.0E\" is not a portal"},
+        CliCase{Summary({"--avoid", "Gate One"}), 2, "", false, "--avoid \"Gate One\" is not a portal"},
+        CliCase{Summary({"--level", "-1"}), 2, "", false, "--level"},
+        CliCase{Summary({"--level", "five"}), 2, "", false, "--level"},
+        CliCase{Summary({"--level"}), 2, "", false, "--level needs a value"}));
+
+// The README's example: at level 15 the sample world's shortest route
+// between these towns takes none of the level portals the route without a
+// level takes.
+TEST(TravelOptions, SampleWorldRouteAtLevel15AvoidsLevelPortals) {
+  const std::vector<std::string> args = {"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "routes", "--from",
+                                         "Hollin's Rest Aluvian Town", "--to", "Orrin's Landing Aluvian Town"};
+  std::ostringstream any, atLevel, err;
+  ASSERT_EQ(RunCli(args, any, err), 0) << err.str();
+  std::vector<std::string> level = args;
+  level.insert(level.end(), {"--level", "15"});
+  ASSERT_EQ(RunCli(level, atLevel, err), 0) << err.str();
+  EXPECT_NE(any.str().find("\"restrictions\": \"Level 20+\""), std::string::npos) << any.str();
+  for (const char* text : {"Level 20+", "Level 35+ only", "Level 50+", "Level 80+ only"}) {
+    EXPECT_EQ(atLevel.str().find(text), std::string::npos) << atLevel.str();
+  }
+}
 
 }  // namespace
 }  // namespace wayfind::cli

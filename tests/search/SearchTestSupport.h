@@ -51,6 +51,18 @@ Gate Four,Far3,3.0S,0.0E,1.0S,10.0E,,
 Gate Five,Far4,0.0N,6.0W,4.0N,10.0E,,
 )";
 
+// From Source Town (#0) to Dest Town (#1), direct 10: through Gate One
+// ("Level 20+") 3+1, Gate Four ("Levels 1-10") 3+2, Gate Two ("Guild
+// members") 4+4, Gate Five (unrestricted) 6+4, as long as the direct route.
+inline constexpr const char* kRestrictedGates = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Source Town,TownA,0.0N,0.0E,,,,
+Dest Town,TownG,0.0N,10.0E,,,,
+Gate One,Far1,0.0N,3.0E,0.0N,9.0E,Level 20+,
+Gate Two,Far2,4.0N,0.0E,4.0N,10.0E,Guild members,
+Gate Four,Far3,3.0S,0.0E,2.0S,10.0E,Levels 1-10,
+Gate Five,Far4,0.0N,6.0W,4.0N,10.0E,,
+)";
+
 inline std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 inline std::vector<std::vector<LocIdx>> StopsOf(const CRouteOrder& routes) {
