@@ -31,7 +31,7 @@ void SetFromRecord(CHyperlinkStatic& label, const wayfind::CVersionRecord* recor
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent, const wayfind::CVersionRecord* record) : QDialog(parent) {
-  setObjectName(QStringLiteral("dialog100"));
+  setObjectName(QStringLiteral("aboutBox"));
   setWindowTitle(QStringLiteral("About Veldmoor"));
   setModal(true);
 
@@ -44,22 +44,22 @@ CAboutDlg::CAboutDlg(QWidget* parent, const wayfind::CVersionRecord* record) : Q
   icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
   auto* column = new QVBoxLayout;
-  m_ctlProductName = AddLabel(*column, this, "productname", "label1068");
-  m_ctlVersion = AddLabel(*column, this, "version", "label1067");
-  m_ctlCopyright = AddLabel(*column, this, "copyright", "label1066");
+  m_ctlProductName = AddLabel(*column, this, "productname", "labelProductName");
+  m_ctlVersion = AddLabel(*column, this, "version", "labelVersion");
+  m_ctlCopyright = AddLabel(*column, this, "copyright", "labelCopyright");
   AddLabel(*column, this, "all rights reserved", "labelRights");
-  m_ctlMail = AddLabel(*column, this, kMailLink, "label1046");
-  m_ctlWeb = AddLabel(*column, this, kWebLink, "label1047");
+  m_ctlMail = AddLabel(*column, this, kMailLink, "labelMail");
+  m_ctlWeb = AddLabel(*column, this, kWebLink, "labelWeb");
   AddLabel(*column, this, "Licensing:", "labelLicensing");
   m_ctlNotice = new QPlainTextEdit(this);
-  m_ctlNotice->setObjectName(QStringLiteral("edit1056"));
+  m_ctlNotice->setObjectName(QStringLiteral("noticeText"));
   m_ctlNotice->setReadOnly(true);
   m_ctlNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_ctlNotice->setMinimumSize(460, 160);
   column->addWidget(m_ctlNotice, 1);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("button1"));
+  ok->setObjectName(QStringLiteral("okButton"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* buttons = new QVBoxLayout;

@@ -31,12 +31,12 @@ class CAboutDlg : public QDialog {
   void OnInitDialog(const wayfind::CVersionRecord* record);
 
   // Owned by the dialog through Qt's parent chain.
-  CHyperlinkStatic* m_ctlVersion = nullptr;      // 1067
-  CHyperlinkStatic* m_ctlProductName = nullptr;  // 1068
-  CHyperlinkStatic* m_ctlCopyright = nullptr;    // 1066
-  CHyperlinkStatic* m_ctlMail = nullptr;         // 1046
-  CHyperlinkStatic* m_ctlWeb = nullptr;          // 1047
-  QPlainTextEdit* m_ctlNotice = nullptr;         // 1056
+  CHyperlinkStatic* m_ctlVersion = nullptr;
+  CHyperlinkStatic* m_ctlProductName = nullptr;
+  CHyperlinkStatic* m_ctlCopyright = nullptr;
+  CHyperlinkStatic* m_ctlMail = nullptr;
+  CHyperlinkStatic* m_ctlWeb = nullptr;
+  QPlainTextEdit* m_ctlNotice = nullptr;
   QString m_szNotice;
 };
 

@@ -1,11 +1,17 @@
 #pragma once
-//! Command ids of the main window's toolbar and their texts: a description
-//! and, after the line feed, the short name that is the button's tool tip.
+//! The commands of the main window's toolbar. Each has an id (the key of
+//! `CWayfindDlg::Action`), a row in the toolbar table (Commands.cpp: its
+//! place, object name, texts, handler and shortcut) and a picture
+//! (`CommandIcon`). A new toolbar command is an id here, a row there and
+//! its picture.
 
-#include <array>
+#include <QKeySequence>
+#include <span>
 #include <string_view>
 
 namespace wayfind::shell {
+
+class CWayfindDlg;
 
 enum CommandId : int {
   kCmdFindRoutes = 32771,
@@ -24,50 +30,25 @@ enum CommandId : int {
   kSeparator = 0,
 };
 
-struct CommandText {
-  int m_nId;
-  std::string_view m_szText;  //!< "description\nshort name"
+//! One slot of the toolbar; a slot with id kSeparator is a separator.
+struct ToolbarCommand {
+  int m_nId = kSeparator;
+  const char* m_szName = nullptr;  //!< object name of the action
+  std::string_view m_szText;       //!< "description\nshort name"
+  void (CWayfindDlg::*m_pHandler)() = nullptr;
+  bool m_bCheckable = false;
+  int m_nKey = 0;  //!< a key of its own (Qt::Key_F5), or 0
+  QKeySequence::StandardKey m_standardKey = QKeySequence::UnknownKey;  //!< else the platform's key for it
 };
 
-inline constexpr std::array<CommandText, 13> kCommandTexts = {{
-    {kCmdFindRoutes,
-     "Finds all routes from the source to the destination less than or equal to the cutoff "
-     "distance\nFind Routes"},
-    {kCmdNearby, "Finds all locations for which the source town is closest\nNearby"},
-    {kCmdWithin, "Finds all locations that are within the cutoff distance to the source\nWithin"},
-    {kCmdCopy, "Copies the results window to the clipboard\nCopy to Clipboard"},
-    {kCmdPrint, "Prints the results window to the printer\nPrint"},
-    {kCmdExit, "Exits the application\nExit"},
-    {kCmdListLifestones, "Lists all locations that are lifestones.\nList Lifestones"},
-    {kCmdListPortals, "Lists all locations that are portals.\nList Portals"},
-    {kCmdListTowns, "Lists all locations that are towns.\nList Towns"},
-    {kCmdListOutposts, "Lists all locations that are outposts.\nList Outposts"},
-    {kCmdAbout, "Displays the about box.\nAbout"},
-    {kCmdToggleLink, "Turns on the link to Plotmark\nLink to Plotmark"},
-    {kCmdListMeetingHalls, "Lists all locations that are meeting halls.\nList Meeting Halls"},
-}};
-
-//! The toolbar's slots in order; kSeparator marks a separator.
-inline constexpr std::array<int, 17> kToolbarSlots = {
-    kCmdFindRoutes, kCmdNearby,          kCmdWithin,       kSeparator,         kCmdListTowns,
-    kCmdListOutposts, kCmdListMeetingHalls, kCmdListLifestones, kCmdListPortals, kSeparator,
-    kCmdToggleLink, kSeparator,          kCmdCopy,         kCmdPrint,          kSeparator,
-    kCmdExit,       kCmdAbout};
+//! The toolbar's slots in order.
+std::span<const ToolbarCommand> ToolbarCommands();
 
 //! The whole text of a command id; empty for an id without one.
-constexpr std::string_view CommandString(int id) {
-  for (const CommandText& c : kCommandTexts)
-    if (c.m_nId == id) return c.m_szText;
-  return {};
-}
+std::string_view CommandString(int id);
 
 //! The tool tip of a command: the part after the first line feed, at most
 //! 79 characters; empty when the id has no text or the text no second part.
-constexpr std::string_view ToolTipText(int id) {
-  const std::string_view text = CommandString(id);
-  const std::size_t lf = text.find('\n');
-  if (lf == std::string_view::npos) return {};
-  return text.substr(lf + 1, 79);
-}
+std::string_view ToolTipText(int id);
 
 }  // namespace wayfind::shell

@@ -146,6 +146,13 @@ LocIdx CLocationCombo::SelectedIndex() const {
   return row < 0 || row >= m_pModel->rowCount() ? kNoLocation : m_pModel->Item(row).m_nIndex;
 }
 
+int CLocationCombo::RowOf(LocIdx index) const {
+  if (index == kNoLocation) return -1;
+  for (int row = 0; row < m_pModel->rowCount(); ++row)
+    if (m_pModel->Item(row).m_nIndex == index) return row;
+  return -1;
+}
+
 QString CLocationCombo::DisplayText() const {
   const int row = currentIndex();
   if (row < 0 || row >= m_pModel->rowCount()) return {};
@@ -163,7 +170,7 @@ void CLocationCombo::changeEvent(QEvent* event) {
   }
   if (m_pDisabledEdit == nullptr) {
     m_pDisabledEdit = new QLineEdit(this);
-    m_pDisabledEdit->setObjectName("edit999");
+    m_pDisabledEdit->setObjectName("disabledBox");
     m_pDisabledEdit->setReadOnly(true);
     m_pDisabledEdit->setFocusPolicy(Qt::NoFocus);
     m_pDisabledEdit->setFrame(false);

@@ -63,6 +63,8 @@ class CLocationCombo : public QComboBox {
   void SetSelection(int row);
   //! Catalogue index of the selected entry, or kNoLocation.
   LocIdx SelectedIndex() const;
+  //! The line of the entry of catalogue index `index`; -1 when none holds it.
+  int RowOf(LocIdx index) const;
   //! The text the disabled box shows: the selected text, without its first
   //! and last character when it begins with «; empty when nothing is selected.
   QString DisplayText() const;

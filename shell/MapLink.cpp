@@ -3,19 +3,15 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QPainter>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
-#include <QToolBar>
 #include <algorithm>
 #include <cstdio>
 
 #include "shell/Commands.h"
 #include "shell/Icons.h"
-#include "shell/LocationCombo.h"
 #include "shell/MapWindow.h"
 #include "shell/ResultModel.h"
 #include "shell/WayfindDlg.h"
@@ -91,21 +87,7 @@ CMapLink::CMapLink(CWayfindDlg& dlg, const MapSettings& saved) : QObject(&dlg), 
   m_pAction->setObjectName("actionMap");
   m_pAction->setToolTip("Show Map");
   m_pAction->setCheckable(true);
-  // After "Link to Plotmark", on the toolbar that holds it.
-  if (QAction* link = dlg.Action(kCmdToggleLink)) {
-    for (QObject* owner : link->associatedObjects()) {
-      auto* toolbar = qobject_cast<QToolBar*>(owner);
-      if (toolbar == nullptr) continue;
-      const QList<QAction*> actions = toolbar->actions();
-      const qsizetype at = actions.indexOf(link);
-      if (at + 1 < actions.size()) {
-        toolbar->insertAction(actions[at + 1], m_pAction);
-      } else {
-        toolbar->addAction(m_pAction);
-      }
-      break;
-    }
-  }
+  dlg.AddToolbarAction(m_pAction, kCmdToggleLink);
   connect(m_pAction, &QAction::toggled, this, &CMapLink::SetShown);
   connect(m_pWindow, &CMapWindow::shownChanged, this, [this](bool shown) {
     if (!shown) m_geometry = m_pWindow->saveGeometry();
@@ -214,19 +196,10 @@ void CMapLink::Pick(bool source, LocIdx index) {
   // message waits for an answer.
   if (m_dlg.IsSearching() || !m_dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) return;
   if (index >= m_dlg.Catalogue().m_nTotal) return;
-  auto* mode = m_dlg.findChild<QRadioButton*>(source ? "radio1000" : "radio1002");
-  auto* picker = m_dlg.findChild<QComboBox*>(source ? "combo1004" : "combo1005");
-  if (mode == nullptr || picker == nullptr) return;
-  int row = -1;
-  for (int r = 0; r < picker->count() && row < 0; ++r) {
-    const QVariant data = picker->itemData(r, kCatalogueIndexRole);
-    if (data.isValid() && data.toULongLong() == index) row = r;
-  }
-  if (row < 0) return;
-  // The same steps as the user's: choose "location" mode, then the entry.
-  if (!mode->isChecked()) mode->click();
-  picker->setCurrentIndex(row);
-  emit picker->activated(row);
+  if (source)
+    m_dlg.PickSource(index);
+  else
+    m_dlg.PickDestination(index);
 }
 
 }  // namespace wayfind::shell

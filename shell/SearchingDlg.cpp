@@ -13,23 +13,23 @@ namespace wayfind::shell {
 CSearchingDlg::CSearchingDlg(QWidget* parent)
     // A caption without a close box or system menu.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName("dialog132");
+  setObjectName("searchingWindow");
   setWindowTitle(QStringLiteral("Searching..."));
 
   m_pProgress = new QProgressBar(this);
-  m_pProgress->setObjectName("progress1062");
+  m_pProgress->setObjectName("searchProgress");
   m_pProgress->setRange(0, 100);
   m_pProgress->setValue(0);
   m_pProgress->setTextVisible(false);
 
   m_pCount = new CHyperlinkStatic(QStringLiteral("0"), this);
-  m_pCount->setObjectName("static1064");
+  m_pCount->setObjectName("foundCount");
   m_pCount->setAlignment(Qt::AlignCenter);
   m_pCount->SetLabelBold(true);
   m_pCount->SetLabelColour(QColor(0, 255, 0));
 
   m_pStop = new QPushButton(QStringLiteral("Stop Search"), this);
-  m_pStop->setObjectName("button1063");
+  m_pStop->setObjectName("stopButton");
   m_pStop->setDefault(true);
   connect(m_pStop, &QPushButton::clicked, this, &CSearchingDlg::OnStopSearch);
 

@@ -103,7 +103,7 @@ struct CWayfindDlg::PanelRefs {
 };
 
 CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("dialog102");
+  setObjectName("mainWindow");
   setWindowTitle("Veldmoor");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -633,6 +633,23 @@ void CWayfindDlg::OnDestMode() {
 
 void CWayfindDlg::OnSourcePicked() { OnPicked(SourceRefs()); }
 void CWayfindDlg::OnDestPicked() { OnPicked(DestRefs()); }
+
+bool CWayfindDlg::PickInto(const PanelRefs& p, LocIdx index) {
+  const int row = p.c.m_pPicker->RowOf(index);
+  if (row < 0) return false;
+  // The same steps as the user's: "Location" mode, then the entry.
+  if (!p.c.m_pLocationMode->isChecked()) {
+    p.c.m_pLocationMode->setChecked(true);
+    UpdateGroup(p, true);
+    OnPicked(p);
+  }
+  p.c.m_pPicker->setCurrentIndex(row);
+  OnPicked(p);
+  return true;
+}
+
+bool CWayfindDlg::PickSource(LocIdx index) { return PickInto(SourceRefs(), index); }
+bool CWayfindDlg::PickDestination(LocIdx index) { return PickInto(DestRefs(), index); }
 
 void CWayfindDlg::ShowCoordinate(const std::string& text, bool northSouth, CLocationCombo* list,
                                  std::string& member) {

@@ -39,8 +39,9 @@
 #include "results/Queries.h"
 #include "results/ResultRows.h"
 #include "search/Search.h"
-#include "shell/SearchJob.h"
 #include "search/SearchRun.h"
+#include "shell/Commands.h"
+#include "shell/SearchJob.h"
 #include "shell/SearchingDlg.h"
 #include "shell/Settings.h"
 
@@ -89,7 +90,17 @@ class CWayfindDlg : public QDialog {
   //! file, pickers, counts, panels, tied pickers, result columns.
   void OnInitDialog();
 
+  //! The action of a toolbar command (Commands.h); null for an id without one.
   QAction* Action(int commandId) const;
+  //! Puts `action` on the toolbar after the button of command `afterCommand`
+  //! (at the end when there is no such button) and lets its shortcut work
+  //! wherever the focus is in the window.
+  void AddToolbarAction(QAction* action, int afterCommand = kSeparator);
+  //! Sets the source or destination panel to the loaded location `index` as
+  //! the user does: "Location" mode, then the entry from the panel's list.
+  //! False (nothing changes) when the list holds no such entry.
+  bool PickSource(LocIdx index);
+  bool PickDestination(LocIdx index);
   //! Member to screen (false) or screen to member (true); on a field that
   //! does not parse, shows the standard message, focuses it and returns false.
   bool UpdateData(bool saveAndValidate);
@@ -147,7 +158,7 @@ class CWayfindDlg : public QDialog {
   void OnListPortals();
   void OnCopy();
   void OnPrint();
-  void OnToggleLink(bool checked);
+  void OnToggleLink();
   void OnExit();
   void OnAbout();
 
@@ -210,6 +221,7 @@ class CWayfindDlg : public QDialog {
   PanelRefs DestRefs();
   void UpdateGroup(const PanelRefs& panel, bool resetPicker);
   void OnPicked(const PanelRefs& panel);
+  bool PickInto(const PanelRefs& panel, LocIdx index);
   void UpdateSourceGroup(bool resetPicker);
   void UpdateDestGroup(bool resetPicker);
   void ShowCoordinate(const std::string& text, bool northSouth, CLocationCombo* list, std::string& member);

@@ -1,7 +1,6 @@
 // The main window's Find Routes job, its closing rules, and the output
 // commands: Copy to Clipboard, Link to Plotmark and Print.
 #include <QAction>
-#include <QKeySequence>
 
 #include "shell/Clipboard.h"
 #include "shell/Commands.h"
@@ -18,7 +17,6 @@ void CWayfindDlg::ConnectSearchJob() {
   connect(&m_searchJob, &CSearchJob::progressChanged, &m_dlgSearching, &CSearchingDlg::SetProgress);
   connect(&m_searchJob, &CSearchJob::countTextChanged, &m_dlgSearching, &CSearchingDlg::SetCountText);
   connect(&m_searchJob, &CSearchJob::finished, this, &CWayfindDlg::OnSearchJobEnded);
-  Action(kCmdPrint)->setShortcut(QKeySequence::Print);
 }
 
 void CWayfindDlg::OnFindRoutes() {
@@ -71,7 +69,7 @@ void CWayfindDlg::OnCopy() { ExportRows(m_resultModel->Table(), ExportForm::Plai
 
 void CWayfindDlg::OnPrint() { PrintText(this, ExportText(m_resultModel->Table(), ExportForm::Plain)); }
 
-void CWayfindDlg::OnToggleLink(bool) {
+void CWayfindDlg::OnToggleLink() {
   // The action has already flipped its own check; the member decides.
   m_bMapLinked = m_bMapLinked ? 0 : 1;
   Action(kCmdToggleLink)->setChecked(m_bMapLinked != 0);

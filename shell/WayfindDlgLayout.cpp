@@ -50,24 +50,24 @@ class DialogUnits {
 
 QString WithoutColon(const QString& label) { return label.endsWith(':') ? label.chopped(1) : label; }
 
-QLineEdit* MakeEdit(QWidget* parent, int id, const QString& label, bool readOnly) {
+QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& label, bool readOnly) {
   auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString("edit%1").arg(id));
+  edit->setObjectName(name);
   edit->setAccessibleName(WithoutColon(label));
   edit->setReadOnly(readOnly);
   return edit;
 }
 
-CLocationCombo* MakeCombo(QWidget* parent, int id, const QString& accessibleName) {
+CLocationCombo* MakeCombo(QWidget* parent, const QString& name, const QString& accessibleName) {
   auto* combo = new CLocationCombo(parent);
-  combo->setObjectName(QString("combo%1").arg(id));
+  combo->setObjectName(name);
   combo->setAccessibleName(accessibleName);
   return combo;
 }
 
-QCheckBox* MakeCheck(QWidget* parent, int id, const QString& text) {
+QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& text) {
   auto* check = new QCheckBox(text, parent);
-  check->setObjectName(QString("check%1").arg(id));
+  check->setObjectName(name);
   check->setAccessibleName(text);
   return check;
 }
@@ -113,43 +113,41 @@ QWidget* CoordinateCell(QWidget* parent, QLineEdit* edit, CLocationCombo* list) 
 
 void CWayfindDlg::CreateToolBar() {
   m_wndToolBar = new QToolBar(this);
-  m_wndToolBar->setObjectName("toolbar59392");
+  m_wndToolBar->setObjectName("toolbar");
   m_wndToolBar->setIconSize(QSize(32, 32));
   m_wndToolBar->setMovable(false);
   m_wndToolBar->setFloatable(false);
   m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  for (const int id : kToolbarSlots) {
-    if (id == kSeparator) {
+  for (const ToolbarCommand& command : ToolbarCommands()) {
+    if (command.m_nId == kSeparator) {
       m_wndToolBar->addSeparator();
       continue;
     }
-    const QString shortName = QString::fromUtf8(ToolTipText(id));
-    QAction* action = m_wndToolBar->addAction(CommandIcon(id), shortName);
-    action->setObjectName(QString("action%1").arg(id));
-    action->setToolTip(shortName);
-    m_actions[id] = action;
+    const QString shortName = QString::fromUtf8(ToolTipText(command.m_nId));
+    auto* action = new QAction(CommandIcon(command.m_nId), shortName, this);
+    action->setObjectName(command.m_szName);
+    action->setCheckable(command.m_bCheckable);
+    if (command.m_nKey != 0)
+      action->setShortcut(QKeySequence(command.m_nKey));
+    else if (command.m_standardKey != QKeySequence::UnknownKey)
+      action->setShortcut(command.m_standardKey);
+    connect(action, &QAction::triggered, this, command.m_pHandler);
+    m_actions[command.m_nId] = action;
+    AddToolbarAction(action);
   }
-  Action(kCmdToggleLink)->setCheckable(true);
-  Action(kCmdFindRoutes)->setShortcut(QKeySequence(Qt::Key_F5));
-  Action(kCmdPrint)->setShortcut(QKeySequence::Print);
-  for (const auto& [id, action] : m_actions) {
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-  }
+}
 
-  connect(Action(kCmdFindRoutes), &QAction::triggered, this, &CWayfindDlg::OnFindRoutes);
-  connect(Action(kCmdNearby), &QAction::triggered, this, &CWayfindDlg::OnNearby);
-  connect(Action(kCmdWithin), &QAction::triggered, this, &CWayfindDlg::OnWithin);
-  connect(Action(kCmdListTowns), &QAction::triggered, this, &CWayfindDlg::OnListTowns);
-  connect(Action(kCmdListOutposts), &QAction::triggered, this, &CWayfindDlg::OnListOutposts);
-  connect(Action(kCmdListMeetingHalls), &QAction::triggered, this, &CWayfindDlg::OnListMeetingHalls);
-  connect(Action(kCmdListLifestones), &QAction::triggered, this, &CWayfindDlg::OnListLifestones);
-  connect(Action(kCmdListPortals), &QAction::triggered, this, &CWayfindDlg::OnListPortals);
-  connect(Action(kCmdToggleLink), &QAction::triggered, this, &CWayfindDlg::OnToggleLink);
-  connect(Action(kCmdCopy), &QAction::triggered, this, &CWayfindDlg::OnCopy);
-  connect(Action(kCmdPrint), &QAction::triggered, this, &CWayfindDlg::OnPrint);
-  connect(Action(kCmdExit), &QAction::triggered, this, &CWayfindDlg::OnExit);
-  connect(Action(kCmdAbout), &QAction::triggered, this, &CWayfindDlg::OnAbout);
+void CWayfindDlg::AddToolbarAction(QAction* action, int afterCommand) {
+  QAction* before = nullptr;
+  if (QAction* anchor = Action(afterCommand)) {
+    const QList<QAction*> actions = m_wndToolBar->actions();
+    const qsizetype at = actions.indexOf(anchor);
+    if (at >= 0 && at + 1 < actions.size()) before = actions[at + 1];
+  }
+  m_wndToolBar->insertAction(before, action);
+  // Its shortcut works wherever the focus is in the window.
+  action->setShortcutContext(Qt::WindowShortcut);
+  addAction(action);
 }
 
 void CWayfindDlg::CreateControls() {
@@ -169,9 +167,9 @@ void CWayfindDlg::CreateControls() {
   {
     QGroupBox* group = MakeGroup(body, "Known Locations", du, {7, 7, 105, 63});
     QGridLayout* grid = GridOf(group);
-    m_pTotal = MakeEdit(group, 1028, "Total:", true);
-    m_pTowns = MakeEdit(group, 1029, "Towns:", true);
-    m_pPortals = MakeEdit(group, 1030, "Portals:", true);
+    m_pTotal = MakeEdit(group, "totalCount", "Total:", true);
+    m_pTowns = MakeEdit(group, "townCount", "Towns:", true);
+    m_pPortals = MakeEdit(group, "portalCount", "Portals:", true);
     int row = 0;
     for (auto [edit, text] : {std::pair{m_pTotal, "Total:"}, {m_pTowns, "Towns:"}, {m_pPortals, "Portals:"}}) {
       grid->addWidget(MakeLabel(group, text, edit), row, 0);
@@ -182,17 +180,17 @@ void CWayfindDlg::CreateControls() {
   {
     QGroupBox* group = MakeGroup(body, "Find Route Options", du, {7, 74, 105, 83});
     QGridLayout* grid = GridOf(group);
-    m_pQuickSearch = MakeCheck(group, 1065, "Shortest Route Only");
-    m_pUseTowns = MakeCheck(group, 1044, "Use Towns");
-    m_pUseTiedLifestone = MakeCheck(group, 1072, "Use Tied Lifestone");
-    m_pUseTiedPortal = MakeCheck(group, 1073, "Use Tied Portal");
+    m_pQuickSearch = MakeCheck(group, "quickSearchCheck", "Shortest Route Only");
+    m_pUseTowns = MakeCheck(group, "useTownsCheck", "Use Towns");
+    m_pUseTiedLifestone = MakeCheck(group, "useTiedLifestoneCheck", "Use Tied Lifestone");
+    m_pUseTiedPortal = MakeCheck(group, "useTiedPortalCheck", "Use Tied Portal");
     int row = 0;
     for (QCheckBox* check : {m_pQuickSearch, m_pUseTowns, m_pUseTiedLifestone, m_pUseTiedPortal})
       grid->addWidget(check, row++, 0, 1, 3);
-    m_pCutOff = MakeEdit(group, 1040, "Cutoff Dist:", false);
+    m_pCutOff = MakeEdit(group, "cutoffEdit", "Cutoff Dist:", false);
     m_pCutOff->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pCutOff));
     m_pCutOffSpin = new CSpinButton(m_pCutOff, group);
-    m_pCutOffSpin->setObjectName("spin1041");
+    m_pCutOffSpin->setObjectName("cutoffSpin");
     m_pCutOffSpin->setAccessibleName("Cutoff Dist");
     grid->addWidget(MakeLabel(group, "Cutoff Dist:", m_pCutOff), row, 0);
     grid->addWidget(m_pCutOff, row, 1);
@@ -203,43 +201,43 @@ void CWayfindDlg::CreateControls() {
   {
     QGroupBox* group = MakeGroup(body, "Nearby/Within Options", du, {7, 161, 105, 54});
     QGridLayout* grid = GridOf(group);
-    m_pShowTowns = MakeCheck(group, 1057, "Towns");
-    m_pShowLifestones = MakeCheck(group, 1059, "Lifestones");
-    m_pShowPortals = MakeCheck(group, 1058, "Portals");
-    m_pShowPortalExits = MakeCheck(group, 1071, "Portal Exits");
-    m_pShowRest = MakeCheck(group, 1060, "Rest");
+    m_pShowTowns = MakeCheck(group, "showTownsCheck", "Towns");
+    m_pShowLifestones = MakeCheck(group, "showLifestonesCheck", "Lifestones");
+    m_pShowPortals = MakeCheck(group, "showPortalsCheck", "Portals");
+    m_pShowPortalExits = MakeCheck(group, "showPortalExitsCheck", "Portal Exits");
+    m_pShowRest = MakeCheck(group, "showRestCheck", "Rest");
     grid->addWidget(m_pShowTowns, 0, 0);
     grid->addWidget(m_pShowLifestones, 0, 1);
     grid->addWidget(m_pShowPortals, 1, 0);
     grid->addWidget(m_pShowPortalExits, 1, 1);
     grid->addWidget(m_pShowRest, 2, 0);
   }
-  // Source and Destination
-  const auto makePanel = [&](PanelControls& c, const QString& title, QRect rectDu, int firstRadio,
-                             std::array<int, 14> ids) {
+  // Source and Destination: `role` ("source", "destination") begins the
+  // object name of every control of the panel.
+  const auto makePanel = [&](PanelControls& c, const QString& title, const QString& role, QRect rectDu) {
     QGroupBox* group = MakeGroup(body, title, du, rectDu);
     QGridLayout* grid = GridOf(group);
     c.m_pLocationMode = new QRadioButton("Location", group);
     c.m_pCoordinatesMode = new QRadioButton("Coordinates", group);
-    c.m_pLocationMode->setObjectName(QString("radio%1").arg(firstRadio));
-    c.m_pCoordinatesMode->setObjectName(QString("radio%1").arg(firstRadio + 1));
+    c.m_pLocationMode->setObjectName(role + "LocationMode");
+    c.m_pCoordinatesMode->setObjectName(role + "CoordinatesMode");
     c.m_pLocationMode->setAccessibleName(title + " Location");
     c.m_pCoordinatesMode->setAccessibleName(title + " Coordinates");
     auto* modes = new QButtonGroup(group);
     modes->addButton(c.m_pLocationMode, 0);
     modes->addButton(c.m_pCoordinatesMode, 1);
-    c.m_pPicker = MakeCombo(group, ids[0], title + " Name");
-    c.m_pLat = MakeEdit(group, ids[1], title + " Src Lat:", true);
-    c.m_pLatDir = MakeCombo(group, ids[2], title + " Src Lat direction");
-    c.m_pLon = MakeEdit(group, ids[3], title + " Lon:", true);
-    c.m_pLonDir = MakeCombo(group, ids[4], title + " Lon direction");
-    c.m_pRestrictions = MakeEdit(group, ids[5], title + " Restrictions:", true);
-    c.m_pTown = MakeEdit(group, ids[6], title + " Town:", true);
-    c.m_pExitLat = MakeEdit(group, ids[7], title + " Dest Lat:", true);
-    c.m_pExitLatDir = MakeCombo(group, ids[8], title + " Dest Lat direction");
-    c.m_pExitLon = MakeEdit(group, ids[9], title + " exit Lon:", true);
-    c.m_pExitLonDir = MakeCombo(group, ids[10], title + " exit Lon direction");
-    c.m_pDescription = MakeEdit(group, ids[11], title + " Description:", true);
+    c.m_pPicker = MakeCombo(group, role + "Picker", title + " Name");
+    c.m_pLat = MakeEdit(group, role + "Lat", title + " Src Lat:", true);
+    c.m_pLatDir = MakeCombo(group, role + "LatDir", title + " Src Lat direction");
+    c.m_pLon = MakeEdit(group, role + "Lon", title + " Lon:", true);
+    c.m_pLonDir = MakeCombo(group, role + "LonDir", title + " Lon direction");
+    c.m_pRestrictions = MakeEdit(group, role + "Restrictions", title + " Restrictions:", true);
+    c.m_pTown = MakeEdit(group, role + "Town", title + " Town:", true);
+    c.m_pExitLat = MakeEdit(group, role + "ExitLat", title + " Dest Lat:", true);
+    c.m_pExitLatDir = MakeCombo(group, role + "ExitLatDir", title + " Dest Lat direction");
+    c.m_pExitLon = MakeEdit(group, role + "ExitLon", title + " exit Lon:", true);
+    c.m_pExitLonDir = MakeCombo(group, role + "ExitLonDir", title + " exit Lon direction");
+    c.m_pDescription = MakeEdit(group, role + "Description", title + " Description:", true);
     for (CLocationCombo* list : {c.m_pLatDir, c.m_pExitLatDir}) list->FillTexts({"N", "S"});
     for (CLocationCombo* list : {c.m_pLonDir, c.m_pExitLonDir}) list->FillTexts({"E", "W"});
 
@@ -266,16 +264,14 @@ void CWayfindDlg::CreateControls() {
     return std::pair{group, grid};
   };
   {
-    auto [group, grid] = makePanel(m_src, "Source", {119, 7, 407, 82}, 1000,
-                                   {1004, 1006, 1008, 1007, 1009, 1024, 1025, 1010, 1012, 1011, 1013, 1014});
+    auto [group, grid] = makePanel(m_src, "Source", "source", {119, 7, 407, 82});
     grid->addWidget(m_src.m_pDescription, 3, 1, 1, 7);
     grid->setColumnStretch(5, 1);
   }
   {
-    auto [group, grid] = makePanel(m_dst, "Destination", {119, 93, 407, 82}, 1002,
-                                   {1005, 1015, 1017, 1016, 1018, 1026, 1027, 1019, 1021, 1020, 1022, 1023});
-    m_pDistFromSource = MakeEdit(group, 1061, "Distance from Source:", true);
-    m_pHeading = MakeEdit(group, 1070, "Heading:", true);
+    auto [group, grid] = makePanel(m_dst, "Destination", "destination", {119, 93, 407, 82});
+    m_pDistFromSource = MakeEdit(group, "distanceFromSource", "Distance from Source:", true);
+    m_pHeading = MakeEdit(group, "heading", "Heading:", true);
     auto* lastRow = new QHBoxLayout;
     lastRow->setSpacing(6);
     lastRow->addWidget(m_dst.m_pDescription, 3);
@@ -290,29 +286,29 @@ void CWayfindDlg::CreateControls() {
   // Tied Lifestone and Tied Portal
   {
     QGroupBox* group = MakeGroup(body, "Tied Lifestone", du, {120, 179, 164, 36});
-    m_pTiedLifestone = MakeCombo(group, 1076, "Tied Lifestone");
+    m_pTiedLifestone = MakeCombo(group, "tiedLifestonePicker", "Tied Lifestone");
     GridOf(group)->addWidget(m_pTiedLifestone, 0, 0);
   }
   {
     QGroupBox* group = MakeGroup(body, "Tied Portal", du, {291, 179, 235, 36});
-    m_pTiedPortal = MakeCombo(group, 1077, "Tied Portal");
+    m_pTiedPortal = MakeCombo(group, "tiedPortalPicker", "Tied Portal");
     GridOf(group)->addWidget(m_pTiedPortal, 0, 0);
   }
   // Results
   {
     QGroupBox* group = MakeGroup(body, "Results", du, {7, 219, 519, 106});
-    m_pRouteNumber = MakeEdit(group, 1038, "Route number", false);
+    m_pRouteNumber = MakeEdit(group, "routeNumberEdit", "Route number", false);
     m_pRouteNumber->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pRouteNumber));
     m_pRouteSpin = new CSpinButton(m_pRouteNumber, group);
-    m_pRouteSpin->setObjectName("spin1039");
+    m_pRouteSpin->setObjectName("routeNumberSpin");
     m_pRouteSpin->setAccessibleName("Route number");
-    m_pRouteCount = MakeEdit(group, 1037, "Number of routes", true);
-    m_pOrigDistance = MakeEdit(group, 1032, "Orig. Distance:", true);
-    m_pRouteDistance = MakeEdit(group, 1033, "Route Distance:", true);
-    m_pSavings = MakeEdit(group, 1034, "Savings:", true);
+    m_pRouteCount = MakeEdit(group, "routeCount", "Number of routes", true);
+    m_pOrigDistance = MakeEdit(group, "origDistance", "Orig. Distance:", true);
+    m_pRouteDistance = MakeEdit(group, "routeDistance", "Route Distance:", true);
+    m_pSavings = MakeEdit(group, "savings", "Savings:", true);
 
     m_pResults = new QTableView(group);
-    m_pResults->setObjectName("list1035");
+    m_pResults->setObjectName("resultList");
     m_pResults->setAccessibleName("Results");
     m_pResults->setModel(m_resultModel);
     m_pResults->setShowGrid(false);

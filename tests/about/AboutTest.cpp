@@ -388,21 +388,21 @@ void AboutTest::aboutBoxTexts() {
     auto* label = dlg.findChild<CHyperlinkStatic*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<missing>");
   };
-  QCOMPARE(text("label1068"), QStringLiteral("Veldmoor"));
-  QCOMPARE(text("label1067"), QStringLiteral("Version 1.6"));
-  QCOMPARE(text("label1066"), QStringLiteral("Copyright (C) 2026 Quillfen"));
+  QCOMPARE(text("labelProductName"), QStringLiteral("Veldmoor"));
+  QCOMPARE(text("labelVersion"), QStringLiteral("Version 1.6"));
+  QCOMPARE(text("labelCopyright"), QStringLiteral("Copyright (C) 2026 Quillfen"));
   QCOMPARE(text("labelRights"), QStringLiteral("all rights reserved"));
   QCOMPARE(text("labelLicensing"), QStringLiteral("Licensing:"));
-  QVERIFY(text("label1046").startsWith(QStringLiteral("mailto:")));
-  QVERIFY(text("label1046").endsWith(QStringLiteral("@quillfen.example")));
-  QVERIFY(text("label1047").startsWith(QStringLiteral("https://quillfen.example/")));
+  QVERIFY(text("labelMail").startsWith(QStringLiteral("mailto:")));
+  QVERIFY(text("labelMail").endsWith(QStringLiteral("@quillfen.example")));
+  QVERIFY(text("labelWeb").startsWith(QStringLiteral("https://quillfen.example/")));
 
-  for (const char* name : {"label1046", "label1047"})
+  for (const char* name : {"labelMail", "labelWeb"})
     QVERIFY2(dlg.findChild<CHyperlinkStatic*>(QString::fromLatin1(name))->IsLinkMode(), name);
-  for (const char* name : {"label1066", "label1067", "label1068", "labelRights", "labelLicensing"})
+  for (const char* name : {"labelCopyright", "labelVersion", "labelProductName", "labelRights", "labelLicensing"})
     QVERIFY2(!dlg.findChild<CHyperlinkStatic*>(QString::fromLatin1(name))->IsLinkMode(), name);
 
-  auto* notice = dlg.findChild<QPlainTextEdit*>(QStringLiteral("edit1056"));
+  auto* notice = dlg.findChild<QPlainTextEdit*>(QStringLiteral("noticeText"));
   QVERIFY(notice);
   QVERIFY(notice->isReadOnly());
   QVERIFY(notice->toPlainText().contains(QStringLiteral("Copyright (c) 2026 Quillfen")));
@@ -411,21 +411,21 @@ void AboutTest::aboutBoxTexts() {
 
 void AboutTest::aboutBoxWithoutRecord() {
   CAboutDlg dlg(nullptr, nullptr);
-  QCOMPARE(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("label1068"))->text(),
+  QCOMPARE(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("labelProductName"))->text(),
            QStringLiteral("productname"));
-  QCOMPARE(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("label1067"))->text(),
+  QCOMPARE(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("labelVersion"))->text(),
            QStringLiteral("version"));
-  QCOMPARE(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("label1066"))->text(),
+  QCOMPARE(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("labelCopyright"))->text(),
            QStringLiteral("copyright"));
 }
 
 void AboutTest::aboutBoxClicks() {
   CAboutDlg dlg;
   dlg.show();
-  QTest::mousePress(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("label1066")), Qt::LeftButton);
+  QTest::mousePress(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("labelCopyright")), Qt::LeftButton);
   QCOMPARE(m_recorder.m_aOpened.size(), 0);
-  QTest::mousePress(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("label1046")), Qt::LeftButton);
-  QTest::mousePress(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("label1047")), Qt::LeftButton);
+  QTest::mousePress(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("labelMail")), Qt::LeftButton);
+  QTest::mousePress(dlg.findChild<CHyperlinkStatic*>(QStringLiteral("labelWeb")), Qt::LeftButton);
   QCOMPARE(m_recorder.m_aOpened.size(), 2);
   QCOMPARE(m_recorder.m_aOpened[0].toString(), QString::fromLatin1(CAboutDlg::kMailLink));
   QCOMPARE(m_recorder.m_aOpened[1].toString(), QString::fromLatin1(CAboutDlg::kWebLink));

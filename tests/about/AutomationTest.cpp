@@ -206,7 +206,7 @@ void AutomationTest::holdHidesWindowAndReleaseEndsRun() {
   QVERIFY(dlg.m_pAutoProxy != nullptr);
 
   // While held, closing only hides the window; the run goes on.
-  auto* cutOff = dlg.findChild<QLineEdit*>(QStringLiteral("edit1040"));
+  auto* cutOff = dlg.findChild<QLineEdit*>(QStringLiteral("cutoffEdit"));
   QVERIFY(cutOff);
   const double pulledCutOff = dlg.m_dfCutOff;
   cutOff->setText(QStringLiteral("77"));

@@ -124,7 +124,7 @@ class ClipboardTest : public QObject {
                                          "000.0 : Fennick Aluvian Town (10.0N, 10.0E)\r\n"
                                          "014.1 : Staithwick Aluvian Town (20.0N, 20.0E)\r\n"));
 
-    auto* number = dlg.findChild<QLineEdit*>("edit1038");
+    auto* number = dlg.findChild<QLineEdit*>("routeNumberEdit");
     QVERIFY(number != nullptr);
     number->selectAll();
     QTest::keyClicks(number, "2");

@@ -29,7 +29,7 @@ class LinkTest : public QObject {
     // A press that arrives with the look already flipped the other way
     // still toggles the member, and the look follows it.
     link->setChecked(false);
-    dlg.OnToggleLink(true);
+    dlg.OnToggleLink();
     QCOMPARE(dlg.m_bMapLinked, 0);
     QVERIFY(!link->isChecked());
   }

@@ -288,10 +288,10 @@ class SearchWindowTest : public QObject {
     for (std::size_t i = 0; i < last; ++i) {
       QVERIFY(found.m_aRoutes.Distance(i) >= found.m_aRoutes.Distance(i + 1));
     }
-    QCOMPARE(dlg.findChild<QLineEdit*>("edit1038")->text(), QString("1"));
-    QCOMPARE(dlg.findChild<QLineEdit*>("edit1037")->text().toULongLong(), found.m_aRoutes.size());
+    QCOMPARE(dlg.findChild<QLineEdit*>("routeNumberEdit")->text(), QString("1"));
+    QCOMPARE(dlg.findChild<QLineEdit*>("routeCount")->text().toULongLong(), found.m_aRoutes.size());
     QCOMPARE(dlg.ResultModel()->rowCount(), int(found.m_aRoutes.Stops(last).size()));
-    QCOMPARE(dlg.findChild<QLineEdit*>("edit1033")->text(),
+    QCOMPARE(dlg.findChild<QLineEdit*>("routeDistance")->text(),
              QString::fromStdString(FormatDist(found.m_aRoutes.Distance(last))));
     QVERIFY(dlg.isEnabled());
 

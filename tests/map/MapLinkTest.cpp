@@ -50,7 +50,7 @@ class MapLinkTest : public QObject {
 
  private:
   QComboBox* Picker(bool source) const {
-    return m_dlg->findChild<QComboBox*>(source ? "combo1004" : "combo1005");
+    return m_dlg->findChild<QComboBox*>(source ? "sourcePicker" : "destinationPicker");
   }
   LocIdx Picked(bool source) const {
     return static_cast<CLocationCombo*>(Picker(source))->SelectedIndex();
@@ -235,7 +235,7 @@ void MapLinkTest::ctrlClickSetsThePanels_data() {
 void MapLinkTest::ctrlClickSetsThePanels() {
   QFETCH(bool, source);
   QFETCH(int, location);
-  auto* coordinates = m_dlg->findChild<QRadioButton*>(source ? "radio1001" : "radio1003");
+  auto* coordinates = m_dlg->findChild<QRadioButton*>(source ? "sourceCoordinatesMode" : "destinationCoordinatesMode");
   QVERIFY(coordinates != nullptr);
   coordinates->click();  // the panel starts in coordinates mode
   m_link->Action()->trigger();
@@ -244,7 +244,7 @@ void MapLinkTest::ctrlClickSetsThePanels() {
   const QPoint at = map->ScreenPos(OwnPoint(m_dlg->Catalogue().m_aLocations[location])).toPoint();
   QTest::mouseClick(map, source ? Qt::LeftButton : Qt::RightButton, Qt::ControlModifier, at);
   QCOMPARE(Picked(source), LocIdx(location));
-  QVERIFY(m_dlg->findChild<QRadioButton*>(source ? "radio1000" : "radio1002")->isChecked());
+  QVERIFY(m_dlg->findChild<QRadioButton*>(source ? "sourceLocationMode" : "destinationLocationMode")->isChecked());
   QVERIFY(Picker(source)->isEnabled());
   QCOMPARE(Picked(!source), source ? Picked(false) : Picked(true));  // the other panel untouched
 }

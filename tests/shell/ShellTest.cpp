@@ -154,31 +154,31 @@ class ShellTest : public QObject {
   void startUpShowsCountsFirstLinesAndColumns() {
     const MessageLog log;
     const Started dlg;
-    QCOMPARE(Text(dlg.get(), "edit1028"), QString("6"));
-    QCOMPARE(Text(dlg.get(), "edit1029"), QString("2"));
-    QCOMPARE(Text(dlg.get(), "edit1030"), QString("1"));
-    for (const char* name : {"combo1004", "combo1005"}) {
+    QCOMPARE(Text(dlg.get(), "totalCount"), QString("6"));
+    QCOMPARE(Text(dlg.get(), "townCount"), QString("2"));
+    QCOMPARE(Text(dlg.get(), "portalCount"), QString("1"));
+    for (const char* name : {"sourcePicker", "destinationPicker"}) {
       auto* picker = Find<CLocationCombo>(dlg.get(), name);
       QCOMPARE(picker->count(), 6);
       QCOMPARE(picker->currentText(), QString("Alder Aluvian Town"));
       QCOMPARE(picker->currentData(kIconIndexRole).toInt(), 1);
     }
-    QCOMPARE(Text(dlg.get(), "edit1006"), QString("10.0"));
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1008")->currentText(), QString("N"));
-    QCOMPARE(Text(dlg.get(), "edit1014"), QString("Market town"));
-    QCOMPARE(Text(dlg.get(), "edit1025"), QString("Alder"));
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
-    QCOMPARE(Text(dlg.get(), "edit1070"), QString());
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
-    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
-    QCOMPARE(Text(dlg.get(), "edit1040"), QString("30"));
+    QCOMPARE(Text(dlg.get(), "sourceLat"), QString("10.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourceLatDir")->currentText(), QString("N"));
+    QCOMPARE(Text(dlg.get(), "sourceDescription"), QString("Market town"));
+    QCOMPARE(Text(dlg.get(), "sourceTown"), QString("Alder"));
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("0.0"));
+    QCOMPARE(Text(dlg.get(), "heading"), QString());
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeCount"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("30"));
     QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1076")->currentText(), QString("Alder Lifestone (10.0N, 12.0E)"));
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1077")->currentText(),
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "tiedLifestonePicker")->currentText(), QString("Alder Lifestone (10.0N, 12.0E)"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "tiedPortalPicker")->currentText(),
              QString("Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
     QCOMPARE(dlg->m_szTiedLifestone, std::string("Alder Lifestone (10.0N, 12.0E)"));
 
-    auto* list = Find<QTableView>(dlg.get(), "list1035");
+    auto* list = Find<QTableView>(dlg.get(), "resultList");
     QCOMPARE(list->model()->columnCount(), 6);
     QStringList headers;
     for (int c = 0; c < 6; ++c) headers << list->model()->headerData(c, Qt::Horizontal).toString();
@@ -213,8 +213,8 @@ class ShellTest : public QObject {
     QCOMPARE(log.m_aTexts.size(), 1);
     QVERIFY2(log.m_aTexts[0].contains(expected), qPrintable(log.m_aTexts[0]));
     QVERIFY(log.m_aTexts[0].contains(path));
-    QCOMPARE(Text(&dlg, "edit1028"), QString("0"));
-    QCOMPARE(Find<CLocationCombo>(&dlg, "combo1004")->currentIndex(), -1);
+    QCOMPARE(Text(&dlg, "totalCount"), QString("0"));
+    QCOMPARE(Find<CLocationCombo>(&dlg, "sourcePicker")->currentIndex(), -1);
   }
 
   void startUpLooksInTheUsualFolders() {
@@ -225,7 +225,7 @@ class ShellTest : public QObject {
       CWayfindDlg dlg;
       dlg.OnInitDialog();
       QDir::setCurrent(previous);
-      return std::pair{Text(&dlg, "edit1028"), log.m_aTexts};
+      return std::pair{Text(&dlg, "totalCount"), log.m_aTexts};
     };
     const auto write = [](const QString& path, const char* csv) {
       QDir().mkpath(QFileInfo(path).path());
@@ -255,12 +255,12 @@ class ShellTest : public QObject {
 
   void toolbarHoldsTheSeventeenSlots() {
     const Started dlg;
-    auto* bar = Find<QToolBar>(dlg.get(), "toolbar59392");
+    auto* bar = Find<QToolBar>(dlg.get(), "toolbar");
     QStringList toolbarSlots;
     for (QAction* action : bar->actions()) toolbarSlots << (action->isSeparator() ? "|" : action->objectName());
-    QCOMPARE(toolbarSlots, QStringList({"action32771", "action32772", "action32773", "|", "action32781", "action32782",
-                                 "action32804", "action32779", "action32780", "|", "action32800", "|",
-                                 "action32774", "action32775", "|", "action32776", "action32784"}));
+    QCOMPARE(toolbarSlots, QStringList({"actionFindRoutes", "actionNearby", "actionWithin", "|", "actionListTowns", "actionListOutposts",
+                                 "actionListMeetingHalls", "actionListLifestones", "actionListPortals", "|", "actionLinkToPlotmark", "|",
+                                 "actionCopy", "actionPrint", "|", "actionExit", "actionAbout"}));
     QCOMPARE(dlg->Action(kCmdListMeetingHalls)->toolTip(), QString("List Meeting Halls"));
     QCOMPARE(dlg->Action(kCmdToggleLink)->toolTip(), QString("Link to Plotmark"));
     QVERIFY(dlg->Action(kCmdToggleLink)->isCheckable());
@@ -285,14 +285,14 @@ class ShellTest : public QObject {
                          qobject_cast<QRadioButton*>(w) || qobject_cast<QTableView*>(w) || qobject_cast<CSpinButton*>(w);
       // Parts that belong to a control (the disabled box, a combo's own
       // editor, the spin's arrows) are named by their control.
-      if (!input || w->objectName() == "edit999" || qobject_cast<QComboBox*>(w->parent()) ||
+      if (!input || w->objectName() == "disabledBox" || qobject_cast<QComboBox*>(w->parent()) ||
           qobject_cast<QTableView*>(w->parent()))
         continue;
       QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
       QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
     }
-    QCOMPARE(Find<QLineEdit>(dlg.get(), "edit1040")->accessibleName(), QString("Cutoff Dist"));
-    QCOMPARE(Find<QCheckBox>(dlg.get(), "check1044")->accessibleName(), QString("Use Towns"));
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "cutoffEdit")->accessibleName(), QString("Cutoff Dist"));
+    QCOMPARE(Find<QCheckBox>(dlg.get(), "useTownsCheck")->accessibleName(), QString("Use Towns"));
   }
 
   void layoutHasNothingCoveredOrCutOff() {
@@ -300,7 +300,7 @@ class ShellTest : public QObject {
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());  // fixed size
-    const QWidget* bar = Find<QToolBar>(dlg.get(), "toolbar59392");
+    const QWidget* bar = Find<QToolBar>(dlg.get(), "toolbar");
     for (const QGroupBox* group : dlg->findChildren<QGroupBox*>()) {
       const QRect inWindow(group->mapTo(dlg.get(), QPoint(0, 0)), group->size());
       QVERIFY2(inWindow.top() >= bar->geometry().bottom(), qPrintable(group->title()));
@@ -329,15 +329,15 @@ class ShellTest : public QObject {
   void tabOrderFollowsTheGroups() {
     const Started dlg;
     QStringList order;
-    QWidget* w = Find<QLineEdit>(dlg.get(), "edit1028");
+    QWidget* w = Find<QLineEdit>(dlg.get(), "totalCount");
     for (int i = 0; i < 200 && order.size() < 100; ++i) {
       if (!w->objectName().isEmpty()) order << w->objectName();
       w = w->nextInFocusChain();
-      if (w->objectName() == "edit1028") break;
+      if (w->objectName() == "totalCount") break;
     }
-    const QStringList milestones = {"edit1028", "check1065", "edit1040", "check1057", "radio1000", "combo1004",
-                                    "radio1002", "combo1005",  "edit1061", "combo1076", "combo1077", "edit1038",
-                                    "list1035"};
+    const QStringList milestones = {"totalCount", "quickSearchCheck", "cutoffEdit", "showTownsCheck", "sourceLocationMode", "sourcePicker",
+                                    "destinationLocationMode", "destinationPicker",  "distanceFromSource", "tiedLifestonePicker", "tiedPortalPicker", "routeNumberEdit",
+                                    "resultList"};
     int last = -1;
     for (const QString& name : milestones) {
       const int at = order.indexOf(name);
@@ -350,109 +350,141 @@ class ShellTest : public QObject {
 
   void pickingAPortalShowsItsExitAndATownLeavesTheExitRowEmpty() {
     const Started dlg;
-    Pick(*dlg, "combo1004", 4);  // Cave Gate Portal to Elm
-    QCOMPARE(Text(dlg.get(), "edit1006"), QString("15.0"));
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1008")->currentText(), QString("S"));
-    QCOMPARE(Text(dlg.get(), "edit1007"), QString("30.0"));
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1009")->currentText(), QString("E"));  // stored lower case
-    QCOMPARE(Text(dlg.get(), "edit1010"), QString("10.0"));
-    QCOMPARE(Text(dlg.get(), "edit1011"), QString("11.0"));
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1013")->currentText(), QString("W"));
-    QCOMPARE(Text(dlg.get(), "edit1024"), QString("Level 5"));
+    Pick(*dlg, "sourcePicker", 4);  // Cave Gate Portal to Elm
+    QCOMPARE(Text(dlg.get(), "sourceLat"), QString("15.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourceLatDir")->currentText(), QString("S"));
+    QCOMPARE(Text(dlg.get(), "sourceLon"), QString("30.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourceLonDir")->currentText(), QString("E"));  // stored lower case
+    QCOMPARE(Text(dlg.get(), "sourceExitLat"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "sourceExitLon"), QString("11.0"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourceExitLonDir")->currentText(), QString("W"));
+    QCOMPARE(Text(dlg.get(), "sourceRestrictions"), QString("Level 5"));
     // The exit-direction pickers are never enabled; their boxes show the letters.
-    auto* exitLat = Find<CLocationCombo>(dlg.get(), "combo1012");
+    auto* exitLat = Find<CLocationCombo>(dlg.get(), "sourceExitLatDir");
     QVERIFY(!exitLat->isEnabled());
     QVERIFY(exitLat->DisabledEdit() != nullptr && exitLat->DisabledEdit()->isVisibleTo(exitLat));
     QCOMPARE(exitLat->DisabledEdit()->text(), QString("N"));
     QVERIFY(!dlg->Action(kCmdNearby)->isEnabled());
     // Measured from the portal's exit to Alder: 21 east.
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("21.0"));
-    QCOMPARE(Text(dlg.get(), "edit1070"), QString("E"));
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("21.0"));
+    QCOMPARE(Text(dlg.get(), "heading"), QString("E"));
 
-    Pick(*dlg, "combo1004", 3);  // Birch
-    QCOMPARE(Text(dlg.get(), "edit1010"), QString());
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1012")->currentIndex(), -1);
+    Pick(*dlg, "sourcePicker", 3);  // Birch
+    QCOMPARE(Text(dlg.get(), "sourceExitLat"), QString());
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourceExitLatDir")->currentIndex(), -1);
     QCOMPARE(exitLat->DisabledEdit()->text(), QString());
     QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("10.0"));
-    QCOMPARE(Text(dlg.get(), "edit1070"), QString("W"));
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "heading"), QString("W"));
   }
 
   void aPortalDestinationIsMeasuredToThePortalItself() {
     const Started dlg;
-    Pick(*dlg, "combo1005", 4);
+    Pick(*dlg, "destinationPicker", 4);
     // Alder (10N, 10E) to Cave Gate itself (15S, 30E): 25 south, 20 east.
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString::fromStdString(FormatDist(std::sqrt(25.0 * 25.0 + 20.0 * 20.0))));
-    QCOMPARE(Text(dlg.get(), "edit1070"), QString("SE"));
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString::fromStdString(FormatDist(std::sqrt(25.0 * 25.0 + 20.0 * 20.0))));
+    QCOMPARE(Text(dlg.get(), "heading"), QString("SE"));
   }
 
   void nearbyButtonFollowsTheSource() {
     const Started dlg;
     QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
-    Pick(*dlg, "combo1004", 1);  // Alder Lifestone
+    Pick(*dlg, "sourcePicker", 1);  // Alder Lifestone
     QVERIFY(!dlg->Action(kCmdNearby)->isEnabled());
-    Pick(*dlg, "combo1004", 0);
+    Pick(*dlg, "sourcePicker", 0);
     QVERIFY(dlg->Action(kCmdNearby)->isEnabled());
-    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
     QVERIFY(!dlg->Action(kCmdNearby)->isEnabled());
+  }
+
+  // The window's pick operations leave the panel as the user's pick does,
+  // from either mode; an entry the list does not hold changes nothing.
+  void pickOperationsActAsTheUsersPick_data() {
+    QTest::addColumn<bool>("source");
+    QTest::newRow("source") << true;
+    QTest::newRow("destination") << false;
+  }
+  void pickOperationsActAsTheUsersPick() {
+    QFETCH(bool, source);
+    const std::string role = source ? "source" : "destination";
+    const auto name = [&](const char* part) { return role + part; };
+    const auto screen = [&](const Started& dlg) {
+      QStringList texts;
+      for (const char* part : {"Lat", "Lon", "ExitLat", "ExitLon", "Restrictions", "Town", "Description"})
+        texts << Text(dlg.get(), name(part).c_str());
+      texts << Text(dlg.get(), "distanceFromSource") << Text(dlg.get(), "heading");
+      texts << (dlg->Action(kCmdNearby)->isEnabled() ? "nearby on" : "nearby off");
+      return texts;
+    };
+    const auto pick = [&](const Started& dlg, LocIdx index) {
+      return source ? dlg->PickSource(index) : dlg->PickDestination(index);
+    };
+    const Started byUser, byCall;
+    Pick(*byUser, name("Picker").c_str(), Find<CLocationCombo>(byUser.get(), name("Picker").c_str())->RowOf(kCaveGate));
+    Find<QRadioButton>(byCall.get(), name("CoordinatesMode").c_str())->click();
+    QVERIFY(pick(byCall, kCaveGate));
+    QVERIFY(Find<QRadioButton>(byCall.get(), name("LocationMode").c_str())->isChecked());
+    QCOMPARE(screen(byCall), screen(byUser));
+    QVERIFY(!pick(byCall, 99));
+    QCOMPARE(screen(byCall), screen(byUser));
   }
 
   void aCoordinateWithAnotherLetterShowsNoNumber() {
     const Started dlg;
-    Pick(*dlg, "combo1004", 5);  // Odd Marker, 5.0N 5.0Q
-    QCOMPARE(Text(dlg.get(), "edit1006"), QString("5.0"));
-    QCOMPARE(Text(dlg.get(), "edit1007"), QString());
-    QCOMPARE(Find<CLocationCombo>(dlg.get(), "combo1009")->currentIndex(), -1);
+    Pick(*dlg, "sourcePicker", 5);  // Odd Marker, 5.0N 5.0Q
+    QCOMPARE(Text(dlg.get(), "sourceLat"), QString("5.0"));
+    QCOMPARE(Text(dlg.get(), "sourceLon"), QString());
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourceLonDir")->currentIndex(), -1);
   }
 
   void switchingModesEmptiesTheGroupAndTypingUpdatesTheDistance() {
     const Started dlg;
-    Find<QRadioButton>(dlg.get(), "radio1001")->click();
-    auto* picker = Find<CLocationCombo>(dlg.get(), "combo1004");
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    auto* picker = Find<CLocationCombo>(dlg.get(), "sourcePicker");
     QCOMPARE(picker->currentIndex(), -1);
     QVERIFY(!picker->isEnabled());
     QCOMPARE(picker->DisabledEdit()->text(), QString());
-    QCOMPARE(Text(dlg.get(), "edit1006"), QString());
-    QCOMPARE(Text(dlg.get(), "edit1014"), QString());
-    QVERIFY(!Find<QLineEdit>(dlg.get(), "edit1006")->isReadOnly());
-    QVERIFY(Find<QLineEdit>(dlg.get(), "edit1010")->isReadOnly());
+    QCOMPARE(Text(dlg.get(), "sourceLat"), QString());
+    QCOMPARE(Text(dlg.get(), "sourceDescription"), QString());
+    QVERIFY(!Find<QLineEdit>(dlg.get(), "sourceLat")->isReadOnly());
+    QVERIFY(Find<QLineEdit>(dlg.get(), "sourceExitLat")->isReadOnly());
     // Until both directions are chosen the distance keeps its text.
-    Type(*dlg, "edit1006", "10.04");
-    Type(*dlg, "edit1007", "13");
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
-    Pick(*dlg, "combo1008", 0);
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
-    Pick(*dlg, "combo1009", 0);
+    Type(*dlg, "sourceLat", "10.04");
+    Type(*dlg, "sourceLon", "13");
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("0.0"));
+    Pick(*dlg, "sourceLatDir", 0);
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("0.0"));
+    Pick(*dlg, "sourceLonDir", 0);
     // Typed 10.0N 13.0E to Alder 10N 10E.
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("3.0"));
-    QCOMPARE(Text(dlg.get(), "edit1070"), QString("W"));
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("3.0"));
+    QCOMPARE(Text(dlg.get(), "heading"), QString("W"));
     // Every keystroke counts: 130 east is 120 away.
-    QTest::keyClick(Find<QLineEdit>(dlg.get(), "edit1007"), Qt::Key_0);
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("120.0"));
+    QTest::keyClick(Find<QLineEdit>(dlg.get(), "sourceLon"), Qt::Key_0);
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("120.0"));
     // Typed the same point as Alder: a zero angle reads "E".
-    Type(*dlg, "edit1007", "10");
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
-    QCOMPARE(Text(dlg.get(), "edit1070"), QString("E"));
+    Type(*dlg, "sourceLon", "10");
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("0.0"));
+    QCOMPARE(Text(dlg.get(), "heading"), QString("E"));
     // A number that is not a number reads as 0.
-    Type(*dlg, "edit1006", "x");
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("10.0"));
+    Type(*dlg, "sourceLat", "x");
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("10.0"));
 
-    Find<QRadioButton>(dlg.get(), "radio1000")->click();
+    Find<QRadioButton>(dlg.get(), "sourceLocationMode")->click();
     QCOMPARE(picker->currentIndex(), 0);
     QVERIFY(picker->isEnabled());
     QVERIFY(!picker->DisabledEdit()->isVisibleTo(picker));
-    QVERIFY(Find<QLineEdit>(dlg.get(), "edit1006")->isReadOnly());
-    QCOMPARE(Text(dlg.get(), "edit1006"), QString("10.0"));
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    QVERIFY(Find<QLineEdit>(dlg.get(), "sourceLat")->isReadOnly());
+    QCOMPARE(Text(dlg.get(), "sourceLat"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("0.0"));
   }
 
   void aNanDifferenceShowsNoHeading() {
     const Started dlg;
-    Find<QRadioButton>(dlg.get(), "radio1001")->click();
-    Pick(*dlg, "combo1008", 0);
-    Pick(*dlg, "combo1009", 0);
-    Type(*dlg, "edit1006", "nan");
-    QCOMPARE(Text(dlg.get(), "edit1070"), QString());
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    Pick(*dlg, "sourceLatDir", 0);
+    Pick(*dlg, "sourceLonDir", 0);
+    Type(*dlg, "sourceLat", "nan");
+    QCOMPARE(Text(dlg.get(), "heading"), QString());
   }
 
   void disabledBoxDropsTheGuillemets() {
@@ -525,20 +557,20 @@ class ShellTest : public QObject {
 
   void programmaticPushesDoNotReenterHandlers() {
     const Started dlg;
-    Find<QRadioButton>(dlg.get(), "radio1001")->click();
-    Pick(*dlg, "combo1008", 0);
-    Pick(*dlg, "combo1009", 0);
-    Type(*dlg, "edit1006", "10");
-    Type(*dlg, "edit1007", "10");
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    Pick(*dlg, "sourceLatDir", 0);
+    Pick(*dlg, "sourceLonDir", 0);
+    Type(*dlg, "sourceLat", "10");
+    Type(*dlg, "sourceLon", "10");
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("0.0"));
     // A push writes every field; no change handler may run for it.
     dlg->m_szSrcLat = "50";
     dlg->UpdateData(false);
-    QCOMPARE(Text(dlg.get(), "edit1006"), QString("50"));
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("0.0"));
+    QCOMPARE(Text(dlg.get(), "sourceLat"), QString("50"));
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("0.0"));
     dlg->m_nRouteNumber = 7;
     dlg->UpdateData(false);
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("7"));
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("7"));
     QCOMPARE(dlg->m_nRouteNumber, 7);
   }
 
@@ -548,15 +580,15 @@ class ShellTest : public QObject {
     MessageLog log;
     const Started dlg;
     dlg->show();
-    Find<QLineEdit>(dlg.get(), "edit1040")->setText("");
-    Find<QCheckBox>(dlg.get(), "check1044")->setChecked(true);
+    Find<QLineEdit>(dlg.get(), "cutoffEdit")->setText("");
+    Find<QCheckBox>(dlg.get(), "useTownsCheck")->setChecked(true);
     dlg->Action(kCmdExit)->trigger();
     QCOMPARE(log.m_aTexts, QStringList({"Please enter a number."}));
     QVERIFY(dlg->isVisible());
-    QCOMPARE(dlg->focusWidget(), Find<QLineEdit>(dlg.get(), "edit1040"));
+    QCOMPARE(dlg->focusWidget(), Find<QLineEdit>(dlg.get(), "cutoffEdit"));
     QCOMPARE(dlg->m_bUseTowns, 0);  // after the failing field: not pulled
 
-    Find<QLineEdit>(dlg.get(), "edit1040")->setText("45");
+    Find<QLineEdit>(dlg.get(), "cutoffEdit")->setText("45");
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
@@ -568,8 +600,8 @@ class ShellTest : public QObject {
   void enterClosesLikeExit() {
     const Started dlg;
     dlg->show();
-    Find<QCheckBox>(dlg.get(), "check1060")->setChecked(false);
-    QTest::keyClick(Find<QLineEdit>(dlg.get(), "edit1040"), Qt::Key_Return);
+    Find<QCheckBox>(dlg.get(), "showRestCheck")->setChecked(false);
+    QTest::keyClick(Find<QLineEdit>(dlg.get(), "cutoffEdit"), Qt::Key_Return);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->m_bShowRest, 0);
   }
@@ -601,7 +633,7 @@ class ShellTest : public QObject {
     QFETCH(bool, accepted);
     MessageLog log;
     const Started dlg;
-    Find<QLineEdit>(dlg.get(), "edit1028")->setText(text);
+    Find<QLineEdit>(dlg.get(), "totalCount")->setText(text);
     QCOMPARE(dlg->UpdateData(true), accepted);
     QCOMPARE(log.m_aTexts, accepted ? QStringList() : QStringList({"Please enter an integer."}));
   }
@@ -613,15 +645,15 @@ class ShellTest : public QObject {
     StoredSettings settings;
     settings.m_dfCutOff = 30.5;
     const Started dlg(kWorld, settings);
-    QCOMPARE(Text(dlg.get(), "edit1040"), QString("30.5"));
+    QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("30.5"));
     QVERIFY(dlg->UpdateData(true));
     QCOMPARE(dlg->m_dfCutOff, 30.5);
-    Find<QRadioButton>(dlg.get(), "radio1001")->click();
-    Pick(*dlg, "combo1008", 0);
-    Pick(*dlg, "combo1009", 0);
-    Type(*dlg, "edit1006", "12.3");
-    Type(*dlg, "edit1007", "10.0");
-    QCOMPARE(Text(dlg.get(), "edit1061"), QString("2.3"));
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    Pick(*dlg, "sourceLatDir", 0);
+    Pick(*dlg, "sourceLonDir", 0);
+    Type(*dlg, "sourceLat", "12.3");
+    Type(*dlg, "sourceLon", "10.0");
+    QCOMPARE(Text(dlg.get(), "distanceFromSource"), QString("2.3"));
     QCOMPARE(dlg->SourceChoice().m_szLat, std::string("12.3"));
   }
 
@@ -765,9 +797,9 @@ class ShellTest : public QObject {
     settings.m_bQuickSearch = 0;
     settings.m_dfCutOff = 12;
     const Started dlg(kWorld, settings);
-    QVERIFY(Find<QCheckBox>(dlg.get(), "check1071")->isChecked());
-    QVERIFY(!Find<QCheckBox>(dlg.get(), "check1065")->isChecked());
-    QCOMPARE(Text(dlg.get(), "edit1040"), QString("12"));
+    QVERIFY(Find<QCheckBox>(dlg.get(), "showPortalExitsCheck")->isChecked());
+    QVERIFY(!Find<QCheckBox>(dlg.get(), "quickSearchCheck")->isChecked());
+    QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("12"));
     QVERIFY(dlg->UpdateData(true));
     settings.m_szTiedLifestone = dlg->m_szTiedLifestone;
     settings.m_szTiedPortal = dlg->m_szTiedPortal;
@@ -785,8 +817,8 @@ class ShellTest : public QObject {
     QCOMPARE(dlg->ResultModel()->index(0, 0).data(Qt::DecorationRole).isNull(), false);
     for (int c : {kColDist, kColHeading, kColRestrictions}) QCOMPARE(dlg->ColumnWidth(c), 0);
     for (int c : {kColIcon, kColLocation, kColDescription}) QVERIFY(dlg->ColumnWidth(c) > 0);
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
-    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeCount"), QString("1"));
 
     dlg->Action(kCmdListPortals)->trigger();
     QCOMPARE(Cells(dlg->ResultModel(), kColLocation),
@@ -813,19 +845,19 @@ class ShellTest : public QObject {
     QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"1.0", "2.0"}));
     QCOMPARE(Cells(dlg->ResultModel(), kColHeading), QStringList({"N", "E"}));
 
-    Find<QLineEdit>(dlg.get(), "edit1040")->setText("25");
+    Find<QLineEdit>(dlg.get(), "cutoffEdit")->setText("25");
     dlg->Action(kCmdWithin)->trigger();
     QVERIFY(Cells(dlg->ResultModel(), kColLocation).contains("Exit for Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
     const QStringList dists = Cells(dlg->ResultModel(), kColDist);
     for (int r = 1; r < dists.size(); ++r) QVERIFY(dists[r - 1].toDouble() <= dists[r].toDouble());
-    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeCount"), QString("1"));
 
     dlg->Action(kCmdNearby)->trigger();
     QVERIFY(Cells(dlg->ResultModel(), kColLocation).contains("Alder Lifestone (10.0N, 12.0E)"));
     QVERIFY(!Cells(dlg->ResultModel(), kColLocation).contains("Alder Aluvian Town (10.0N, 10.0E)"));
 
     // A typed source needs both directions.
-    Find<QRadioButton>(dlg.get(), "radio1001")->click();
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
     dlg->Action(kCmdWithin)->trigger();
     QCOMPARE(log.m_aTexts, QStringList({"You must set the source coordinate directions to continue."}));
     QCOMPARE(dlg->ResultModel()->rowCount(), 0);
@@ -836,40 +868,40 @@ class ShellTest : public QObject {
     const Started dlg;
     QAbstractItemModelTester tester(dlg->ResultModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     dlg->OnSearchEnded(TwoRoutes());
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
-    QCOMPARE(Text(dlg.get(), "edit1037"), QString("2"));
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeCount"), QString("2"));
     QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"0.0", "10.0"}));
-    QCOMPARE(Text(dlg.get(), "edit1034"), QString("0.0"));
-    auto* spin = Find<CSpinButton>(dlg.get(), "spin1039");
+    QCOMPARE(Text(dlg.get(), "savings"), QString("0.0"));
+    auto* spin = Find<CSpinButton>(dlg.get(), "routeNumberSpin");
     QCOMPARE(spin->Lower(), 1);
     QCOMPARE(spin->Upper(), 2);
 
     spin->Step(1);
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("2"));
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("2"));
     QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 3);
-    QCOMPARE(Text(dlg.get(), "edit1033"), QString("50.0"));
-    QCOMPARE(Text(dlg.get(), "edit1034"), QString("-40.0"));
+    QCOMPARE(Text(dlg.get(), "routeDistance"), QString("50.0"));
+    QCOMPARE(Text(dlg.get(), "savings"), QString("-40.0"));
     spin->Step(1);  // at the end of the range
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("2"));
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("2"));
 
     // A number outside 1..m, and an emptied field, change nothing and say nothing.
-    Type(*dlg, "edit1038", "5");
+    Type(*dlg, "routeNumberEdit", "5");
     QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 3);
-    Find<QLineEdit>(dlg.get(), "edit1038")->clear();
-    QTest::keyClick(Find<QLineEdit>(dlg.get(), "edit1038"), Qt::Key_Backspace);
-    emit Find<QLineEdit>(dlg.get(), "edit1038")->textEdited(QString());
+    Find<QLineEdit>(dlg.get(), "routeNumberEdit")->clear();
+    QTest::keyClick(Find<QLineEdit>(dlg.get(), "routeNumberEdit"), Qt::Key_Backspace);
+    emit Find<QLineEdit>(dlg.get(), "routeNumberEdit")->textEdited(QString());
     QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 3);
-    Type(*dlg, "edit1038", "1");
+    Type(*dlg, "routeNumberEdit", "1");
     QCOMPARE(Cells(dlg->ResultModel(), kColLocation).size(), 2);
     // Only digits can be typed.
-    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "edit1038"), "x-");
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "routeNumberEdit"), "x-");
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
     QVERIFY(log.m_aTexts.isEmpty());
 
     // After a query the selector reads 1 of 1 and spinning does nothing.
     dlg->Action(kCmdListTowns)->trigger();
     spin->Step(1);
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
     QCOMPARE(dlg->ResultModel()->rowCount(), 2);
   }
 
@@ -879,36 +911,36 @@ class ShellTest : public QObject {
     settings.m_bQuickSearch = 0;
     settings.m_dfCutOff = 100;
     const Started dlg(kWorld, settings);
-    Pick(*dlg, "combo1005", 3);  // Birch
+    Pick(*dlg, "destinationPicker", 3);  // Birch
     dlg->Action(kCmdFindRoutes)->trigger();
     // The search runs as a job; its end shows route 1.
     QTRY_VERIFY(!dlg->IsSearching());
     QVERIFY(log.m_aTexts.isEmpty());
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
-    QVERIFY(Text(dlg.get(), "edit1037").toInt() >= 2);  // the direct way and the one through Cave Gate
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
+    QVERIFY(Text(dlg.get(), "routeCount").toInt() >= 2);  // the direct way and the one through Cave Gate
     QCOMPARE(Cells(dlg->ResultModel(), kColLocation),
              QStringList({"Alder Aluvian Town (10.0N, 10.0E)", "Birch Gharu'ndim Town (10.0N, 20.0E)"}));
     QCOMPARE(Cells(dlg->ResultModel(), kColHeading), QStringList({"", "E"}));
-    QCOMPARE(Text(dlg.get(), "edit1032"), QString("10.0"));
-    QCOMPARE(Text(dlg.get(), "edit1033"), QString("10.0"));
-    QCOMPARE(Text(dlg.get(), "edit1034"), QString("0.0"));
-    Type(*dlg, "edit1038", "2");
+    QCOMPARE(Text(dlg.get(), "origDistance"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "routeDistance"), QString("10.0"));
+    QCOMPARE(Text(dlg.get(), "savings"), QString("0.0"));
+    Type(*dlg, "routeNumberEdit", "2");
     QVERIFY(Cells(dlg->ResultModel(), kColLocation).size() > 2);
-    QVERIFY(Text(dlg.get(), "edit1033").toDouble() >= 10.0);
+    QVERIFY(Text(dlg.get(), "routeDistance").toDouble() >= 10.0);
   }
 
   void spinsWriteDigitsAndStopAtTheirEnds() {
     StoredSettings settings;
     settings.m_dfCutOff = 999;
     const Started dlg(kWorld, settings);
-    auto* spin = Find<CSpinButton>(dlg.get(), "spin1041");
+    auto* spin = Find<CSpinButton>(dlg.get(), "cutoffSpin");
     spin->Step(1);
-    QCOMPARE(Text(dlg.get(), "edit1040"), QString("1000"));
+    QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("1000"));
     spin->Step(1);
-    QCOMPARE(Text(dlg.get(), "edit1040"), QString("1000"));
-    Find<QLineEdit>(dlg.get(), "edit1040")->setText("");
+    QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("1000"));
+    Find<QLineEdit>(dlg.get(), "cutoffEdit")->setText("");
     spin->Step(-1);  // an empty field steps from the last position
-    QCOMPARE(Text(dlg.get(), "edit1040"), QString("999"));
+    QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("999"));
   }
 
   void findRoutesReportsWhatStopsIt_data() {
@@ -926,16 +958,16 @@ class ShellTest : public QObject {
     QFETCH(int, rows);
     const MessageLog log;
     const Started dlg;
-    if (typedDestination) Find<QRadioButton>(dlg.get(), "radio1003")->click();
+    if (typedDestination) Find<QRadioButton>(dlg.get(), "destinationCoordinatesMode")->click();
     dlg->Action(kCmdFindRoutes)->trigger();
     QTRY_VERIFY(!dlg->IsSearching());
     QCOMPARE(log.m_aTexts, QStringList({message}));
-    QCOMPARE(Text(dlg.get(), "edit1037"), count);
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeCount"), count);
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
     QCOMPARE(dlg->ResultModel()->rowCount(), rows);
     if (rows == 1) {
       QCOMPARE(Cells(dlg->ResultModel(), kColDist), QStringList({"0.0"}));
-      for (const char* edit : {"edit1032", "edit1033", "edit1034"}) QCOMPARE(Text(dlg.get(), edit), QString("0.0"));
+      for (const char* edit : {"origDistance", "routeDistance", "savings"}) QCOMPARE(Text(dlg.get(), edit), QString("0.0"));
     }
   }
 
@@ -947,9 +979,9 @@ class ShellTest : public QObject {
     routes.Add(1.0, unknown);
     result.m_aRoutes = CRouteOrder(std::move(routes));
     dlg->OnSearchEnded(std::move(result));
-    QCOMPARE(Text(dlg.get(), "edit1037"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeCount"), QString("1"));
     QCOMPARE(dlg->ResultModel()->rowCount(), 0);
-    QCOMPARE(Text(dlg.get(), "edit1033"), QString());
+    QCOMPARE(Text(dlg.get(), "routeDistance"), QString());
   }
 
   void aSearchThatEndsWithoutRoutesEmptiesTheList() {
@@ -957,8 +989,8 @@ class ShellTest : public QObject {
     dlg->Action(kCmdListTowns)->trigger();
     dlg->ResetResults();
     dlg->OnSearchEnded(SearchResult{});
-    QCOMPARE(Text(dlg.get(), "edit1037"), QString("0"));
-    QCOMPARE(Text(dlg.get(), "edit1038"), QString("1"));
+    QCOMPARE(Text(dlg.get(), "routeCount"), QString("0"));
+    QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
     QCOMPARE(dlg->ResultModel()->rowCount(), 0);
   }
 };
