@@ -47,9 +47,9 @@ class CSearchingDlg : public QDialog {
   void accept() override;
 
  private:
-  CHyperlinkStatic* m_pCount = nullptr;  //!< 1064
-  QProgressBar* m_pProgress = nullptr;   //!< 1062
-  QPushButton* m_pStop = nullptr;        //!< 1063
+  CHyperlinkStatic* m_pCount = nullptr;
+  QProgressBar* m_pProgress = nullptr;
+  QPushButton* m_pStop = nullptr;
   bool m_bFinishing = false;
 };
 
