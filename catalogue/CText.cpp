@@ -1,5 +1,6 @@
 #include "catalogue/CText.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,15 @@ bool CStrtodWhole(std::string_view text, double& value) {
   if (end == buffer.c_str() || *end != '\0') return false;
   value = parsed;
   return true;
+}
+
+std::optional<long long> ParseWholeInteger(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  long long number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
 }
 
 std::string CFormat(const char* format, ...) {

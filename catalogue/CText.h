@@ -12,6 +12,7 @@
 //!   m_a   std::vector               m_loc CLocation by value
 
 #include <cstdarg>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ double CAtof(std::string_view text);
 //! C `strtod` of the whole text: true and the value when the text, apart
 //! from leading white space, is one complete number and nothing else.
 bool CStrtodWhole(std::string_view text, double& value);
+
+//! A whole decimal integer: an optional '+' or '-', then digits and nothing
+//! else (no blanks); nullopt when the text is not one or does not fit.
+std::optional<long long> ParseWholeInteger(std::string_view text);
 
 //! `printf`-style formatting under the "C" locale.
 std::string CFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,12 +1,13 @@
 #include "shell/Settings.h"
 
 #include <QSettings>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <variant>
 
+#include "catalogue/CText.h"
 #include "output/TextForms.h"
 
 namespace wayfind::shell {
@@ -18,26 +19,46 @@ constexpr const char* kApplication = "Wayfind";
 //! together with its terminating zero.
 constexpr std::size_t kTextBuffer = 1024;
 
-//! The flags in the order they are read and written.
+//! A flag: stored as 0 or 1, read back as 1 for any non-zero number.
 struct FlagField {
-  const char* m_szName;
   int StoredSettings::*m_pMember;
 };
-constexpr FlagField kFlags[] = {
-    {"m_bMapLinked", &StoredSettings::m_bMapLinked},
-    {"m_bShowLifestones", &StoredSettings::m_bShowLifestones},
-    {"m_bShowPortals", &StoredSettings::m_bShowPortals},
-    {"m_bShowRest", &StoredSettings::m_bShowRest},
-    {"m_bShowTowns", &StoredSettings::m_bShowTowns},
-    {"m_bShowPortalExits", &StoredSettings::m_bShowPortalExits},
-    {"m_bQuickSearch", &StoredSettings::m_bQuickSearch},
-    {"m_bUseTowns", &StoredSettings::m_bUseTowns},
-    {"m_bUseTiedLifestone", &StoredSettings::m_bUseTiedLifestone},
-    {"m_bUseTiedPortal", &StoredSettings::m_bUseTiedPortal},
+//! A real number stored as a 32-bit integer (CutOffToStored), read back as
+//! the 32-bit pattern taken unsigned.
+struct Int32RealField {
+  double StoredSettings::*m_pMember;
 };
-constexpr const char* kCutOffName = "m_dfCutOff";
-constexpr const char* kTiedLifestoneName = "m_szTiedLifestone";
-constexpr const char* kTiedPortalName = "m_szTiedPortal";
+//! A text stored as itself, read back when it fits the buffer.
+struct TextField {
+  std::string StoredSettings::*m_pMember;
+};
+
+struct StoredValue {
+  const char* m_szName;
+  std::variant<FlagField, Int32RealField, TextField> m_conversion;
+};
+
+//! Every stored value, in the order they are read and written.
+const StoredValue kStoredValues[] = {
+    {"m_bMapLinked", FlagField{&StoredSettings::m_bMapLinked}},
+    {"m_bShowLifestones", FlagField{&StoredSettings::m_bShowLifestones}},
+    {"m_bShowPortals", FlagField{&StoredSettings::m_bShowPortals}},
+    {"m_bShowRest", FlagField{&StoredSettings::m_bShowRest}},
+    {"m_bShowTowns", FlagField{&StoredSettings::m_bShowTowns}},
+    {"m_bShowPortalExits", FlagField{&StoredSettings::m_bShowPortalExits}},
+    {"m_bQuickSearch", FlagField{&StoredSettings::m_bQuickSearch}},
+    {"m_bUseTowns", FlagField{&StoredSettings::m_bUseTowns}},
+    {"m_bUseTiedLifestone", FlagField{&StoredSettings::m_bUseTiedLifestone}},
+    {"m_bUseTiedPortal", FlagField{&StoredSettings::m_bUseTiedPortal}},
+    {"m_dfCutOff", Int32RealField{&StoredSettings::m_dfCutOff}},
+    {"m_szTiedLifestone", TextField{&StoredSettings::m_szTiedLifestone}},
+    {"m_szTiedPortal", TextField{&StoredSettings::m_szTiedPortal}},
+};
+
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
 
 //! A stored 32-bit integer value: a decimal integer (optional sign, digits,
 //! nothing else) whose value fits 32 bits signed or unsigned; its bit
@@ -45,17 +66,11 @@ constexpr const char* kTiedPortalName = "m_szTiedPortal";
 std::optional<std::uint32_t> ReadInt32(const QSettings& store, const char* name) {
   const QVariant value = store.value(name);
   if (!value.isValid() || value.typeId() == QMetaType::QStringList) return std::nullopt;
-  const std::string text = value.toString().toStdString();
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.front() == '+') return std::nullopt;
-  long long number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  if (number < std::numeric_limits<std::int32_t>::min() ||
-      number > static_cast<long long>(std::numeric_limits<std::uint32_t>::max()))
+  const std::optional<long long> number = ParseWholeInteger(value.toString().toStdString());
+  if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
+      *number > static_cast<long long>(std::numeric_limits<std::uint32_t>::max()))
     return std::nullopt;
-  return static_cast<std::uint32_t>(number);
+  return static_cast<std::uint32_t>(*number);
 }
 
 //! A stored text: a text (written as UTF-8) or a byte array (written so for
@@ -79,6 +94,37 @@ QVariant TextValue(const std::string& bytes) {
   return QByteArray::fromStdString(bytes);
 }
 
+//! Every value of the store that reads and converts, over `settings`.
+void LoadValues(const QSettings& store, StoredSettings& settings) {
+  for (const StoredValue& v : kStoredValues) {
+    std::visit(Overloaded{
+                   [&](FlagField f) {
+                     if (const auto value = ReadInt32(store, v.m_szName)) settings.*f.m_pMember = *value != 0 ? 1 : 0;
+                   },
+                   [&](Int32RealField r) {
+                     if (const auto value = ReadInt32(store, v.m_szName))
+                       settings.*r.m_pMember = static_cast<double>(*value);
+                   },
+                   [&](TextField t) {
+                     if (auto text = ReadText(store, v.m_szName)) settings.*t.m_pMember = std::move(*text);
+                   },
+               },
+               v.m_conversion);
+  }
+}
+
+//! Every value of `settings` into the store.
+void SaveValues(QSettings& store, const StoredSettings& settings) {
+  for (const StoredValue& v : kStoredValues) {
+    std::visit(Overloaded{
+                   [&](FlagField f) { store.setValue(v.m_szName, settings.*f.m_pMember); },
+                   [&](Int32RealField r) { store.setValue(v.m_szName, CutOffToStored(settings.*r.m_pMember)); },
+                   [&](TextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
+               },
+               v.m_conversion);
+  }
+}
+
 const char* StatusText(QSettings::Status status) {
   return status == QSettings::AccessError ? "the file could not be written" : "the file is damaged";
 }
@@ -89,11 +135,7 @@ StoredSettings ReadSettings(const StoredSettings& initial) {
   StoredSettings settings = initial;
   const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
   if (store.status() != QSettings::NoError) return settings;
-  for (const FlagField& flag : kFlags)
-    if (const auto value = ReadInt32(store, flag.m_szName)) settings.*flag.m_pMember = *value != 0 ? 1 : 0;
-  if (const auto value = ReadInt32(store, kCutOffName)) settings.m_dfCutOff = static_cast<double>(*value);
-  if (auto text = ReadText(store, kTiedLifestoneName)) settings.m_szTiedLifestone = std::move(*text);
-  if (auto text = ReadText(store, kTiedPortalName)) settings.m_szTiedPortal = std::move(*text);
+  LoadValues(store, settings);
   return settings;
 }
 
@@ -101,15 +143,32 @@ bool WriteSettings(const StoredSettings& settings) {
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
   // A damaged file is replaced as a whole rather than merged into.
   if (store.status() != QSettings::NoError) store.clear();
-  for (const FlagField& flag : kFlags) store.setValue(flag.m_szName, settings.*flag.m_pMember);
-  store.setValue(kCutOffName, CutOffToStored(settings.m_dfCutOff));
-  store.setValue(kTiedLifestoneName, TextValue(settings.m_szTiedLifestone));
-  store.setValue(kTiedPortalName, TextValue(settings.m_szTiedPortal));
+  SaveValues(store, settings);
   store.sync();
   if (store.status() == QSettings::NoError) return true;
   std::fprintf(stderr, "wayfind: the settings were not saved to %s: %s\n",
                store.fileName().toLocal8Bit().constData(), StatusText(store.status()));
   return false;
+}
+
+SearchOptions StoredSettings::SearchOptionsOf() const {
+  SearchOptions options;
+  options.m_bUseTowns = m_bUseTowns != 0;
+  options.m_bQuickSearch = m_bQuickSearch != 0;
+  options.m_bUseTiedLifestone = m_bUseTiedLifestone != 0;
+  options.m_bUseTiedPortal = m_bUseTiedPortal != 0;
+  options.m_dfCutOff = m_dfCutOff;
+  return options;
+}
+
+ShowFilter StoredSettings::Filter() const {
+  ShowFilter filter;
+  filter.m_bShowTowns = m_bShowTowns != 0;
+  filter.m_bShowPortals = m_bShowPortals != 0;
+  filter.m_bShowLifestones = m_bShowLifestones != 0;
+  filter.m_bShowRest = m_bShowRest != 0;
+  filter.m_bShowPortalExits = m_bShowPortalExits != 0;
+  return filter;
 }
 
 std::int32_t CutOffToStored(double cutoff) {

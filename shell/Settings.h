@@ -2,7 +2,9 @@
 //! The thirteen settings that survive from one run to the next, kept in the
 //! per-user store of organisation "Quillfen", application "Wayfind" (on this
 //! platform the file Quillfen/Wayfind.conf in the user's configuration
-//! directory).
+//! directory). The main window holds one `StoredSettings` and shows it
+//! through its controls; the search options and the query filter are built
+//! from it.
 //!
 //! Values are named after the window members that hold them. Flags are
 //! stored as 0 or 1 and read back as 1 for any non-zero number; the cutoff is
@@ -11,9 +13,18 @@
 //! tied texts are stored as the text itself and read back only up to 1,023
 //! bytes. A value that is missing or does not convert keeps its initial
 //! value.
+//!
+//! Adding an option: a field here with its initial value; a row in the store
+//! table (`kStoredValues` in Settings.cpp: its stored name and which of the
+//! conversions above it takes); a row in the window's binding table
+//! (`CWayfindDlg::CreateBindings`: the control that shows it); and, when it
+//! changes a search or a query, a line in `SearchOptionsOf` or `Filter`.
 
 #include <cstdint>
 #include <string>
+
+#include "results/Queries.h"
+#include "search/Search.h"
 
 namespace wayfind::shell {
 
@@ -31,6 +42,11 @@ struct StoredSettings {
   double m_dfCutOff = 30.0;
   std::string m_szTiedLifestone;
   std::string m_szTiedPortal;
+
+  //! The search options these settings choose (the rest keep their defaults).
+  SearchOptions SearchOptionsOf() const;
+  //! What Nearby and Within show.
+  ShowFilter Filter() const;
 
   bool operator==(const StoredSettings&) const = default;
 };

@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -43,15 +42,11 @@ constexpr const char* kIntegerMessage = "Please enter an integer.";
 
 QString Shown(const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes)); }
 
-//! A whole decimal integer: optional sign, digits, nothing else, within 32 bits.
+//! A whole decimal integer (ParseWholeInteger) within the range of an int.
 bool ParseInteger(const std::string& text, int& value) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.front() == '+') return false;
-  int number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return false;
-  value = number;
+  const std::optional<long long> number = ParseWholeInteger(text);
+  if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max()) return false;
+  value = static_cast<int>(*number);
   return true;
 }
 
@@ -150,18 +145,18 @@ void CWayfindDlg::CreateBindings() {
       text(m_pSavings, m_szSavings),
       integer(m_pRouteCount, m_nRouteCount),
       integer(m_pRouteNumber, m_nRouteNumber),
-      Binding{K::Real, m_pCutOff, nullptr, nullptr, nullptr, &m_dfCutOff},
-      check(m_pUseTowns, m_bUseTowns),
-      check(m_pShowLifestones, m_bShowLifestones),
-      check(m_pShowPortals, m_bShowPortals),
-      check(m_pShowRest, m_bShowRest),
-      check(m_pShowTowns, m_bShowTowns),
+      Binding{K::Real, m_pCutOff, nullptr, nullptr, nullptr, &m_settings.m_dfCutOff},
+      check(m_pUseTowns, m_settings.m_bUseTowns),
+      check(m_pShowLifestones, m_settings.m_bShowLifestones),
+      check(m_pShowPortals, m_settings.m_bShowPortals),
+      check(m_pShowRest, m_settings.m_bShowRest),
+      check(m_pShowTowns, m_settings.m_bShowTowns),
       text(m_pDistFromSource, m_szDistFromSource),
-      check(m_pQuickSearch, m_bQuickSearch),
+      check(m_pQuickSearch, m_settings.m_bQuickSearch),
       text(m_pHeading, m_szHeading),
-      check(m_pUseTiedLifestone, m_bUseTiedLifestone),
-      check(m_pUseTiedPortal, m_bUseTiedPortal),
-      check(m_pShowPortalExits, m_bShowPortalExits),
+      check(m_pUseTiedLifestone, m_settings.m_bUseTiedLifestone),
+      check(m_pUseTiedPortal, m_settings.m_bUseTiedPortal),
+      check(m_pShowPortalExits, m_settings.m_bShowPortalExits),
   };
 }
 
@@ -244,38 +239,8 @@ bool CWayfindDlg::UpdateData(bool saveAndValidate) {
   return true;
 }
 
-StoredSettings CWayfindDlg::SettingsValues() const {
-  StoredSettings s;
-  s.m_bMapLinked = m_bMapLinked;
-  s.m_bShowLifestones = m_bShowLifestones;
-  s.m_bShowPortals = m_bShowPortals;
-  s.m_bShowRest = m_bShowRest;
-  s.m_bShowTowns = m_bShowTowns;
-  s.m_bShowPortalExits = m_bShowPortalExits;
-  s.m_bQuickSearch = m_bQuickSearch;
-  s.m_bUseTowns = m_bUseTowns;
-  s.m_bUseTiedLifestone = m_bUseTiedLifestone;
-  s.m_bUseTiedPortal = m_bUseTiedPortal;
-  s.m_dfCutOff = m_dfCutOff;
-  s.m_szTiedLifestone = m_szTiedLifestone;
-  s.m_szTiedPortal = m_szTiedPortal;
-  return s;
-}
-
-void CWayfindDlg::ApplySettingsValues(const StoredSettings& s) {
-  m_bMapLinked = s.m_bMapLinked;
-  m_bShowLifestones = s.m_bShowLifestones;
-  m_bShowPortals = s.m_bShowPortals;
-  m_bShowRest = s.m_bShowRest;
-  m_bShowTowns = s.m_bShowTowns;
-  m_bShowPortalExits = s.m_bShowPortalExits;
-  m_bQuickSearch = s.m_bQuickSearch;
-  m_bUseTowns = s.m_bUseTowns;
-  m_bUseTiedLifestone = s.m_bUseTiedLifestone;
-  m_bUseTiedPortal = s.m_bUseTiedPortal;
-  m_dfCutOff = s.m_dfCutOff;
-  m_szTiedLifestone = s.m_szTiedLifestone;
-  m_szTiedPortal = s.m_szTiedPortal;
+void CWayfindDlg::ApplySettingsValues(const StoredSettings& settings) {
+  m_settings = settings;
   UpdateData(false);
 }
 
@@ -288,7 +253,7 @@ void CWayfindDlg::OnInitDialog() {
   setWindowIcon(AppIcon());
   {
     const QSignalBlocker block(Action(kCmdToggleLink));
-    Action(kCmdToggleLink)->setChecked(m_bMapLinked != 0);
+    Action(kCmdToggleLink)->setChecked(m_settings.m_bMapLinked != 0);
   }
   LoadLocationsFile();
   m_resultModel->SetIcons(&LocationIcons(16));
@@ -306,9 +271,9 @@ void CWayfindDlg::OnInitDialog() {
   OnSourcePicked();
   UpdateDestGroup(true);
   OnDestPicked();
-  ApplyTiedText(m_pTiedLifestone, m_pickers.m_tiedLifestone, m_szTiedLifestone);
+  ApplyTiedText(m_pTiedLifestone, m_pickers.m_tiedLifestone, m_settings.m_szTiedLifestone);
   OnTiedLifestonePicked();
-  ApplyTiedText(m_pTiedPortal, m_pickers.m_tiedPortal, m_szTiedPortal);
+  ApplyTiedText(m_pTiedPortal, m_pickers.m_tiedPortal, m_settings.m_szTiedPortal);
   OnTiedPortalPicked();
   AutoSizeColumns();
   m_bInitialized = true;
@@ -513,17 +478,8 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   request.m_destination = DestChoice();
   request.m_nTiedLifestone = m_pTiedLifestone->SelectedIndex();
   request.m_nTiedPortal = m_pTiedPortal->SelectedIndex();
-  request.m_options.m_bUseTowns = m_bUseTowns != 0;
-  request.m_options.m_bQuickSearch = m_bQuickSearch != 0;
-  request.m_options.m_bUseTiedLifestone = m_bUseTiedLifestone != 0;
-  request.m_options.m_bUseTiedPortal = m_bUseTiedPortal != 0;
-  request.m_options.m_dfCutOff = m_dfCutOff;
+  request.m_options = m_settings.SearchOptionsOf();
   return request;
-}
-
-ShowFilter CWayfindDlg::Filter() const {
-  return {m_bShowTowns != 0, m_bShowPortals != 0, m_bShowLifestones != 0, m_bShowRest != 0,
-          m_bShowPortalExits != 0};
 }
 
 void CWayfindDlg::ShowOutcome(QueryOutcome outcome) {
@@ -540,7 +496,7 @@ void CWayfindDlg::OnNearby() {
   UpdateData(true);
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
-  ShowOutcome(Nearby(m_catalogue, SourceChoice(), Filter()));
+  ShowOutcome(Nearby(m_catalogue, SourceChoice(), m_settings.Filter()));
 }
 
 void CWayfindDlg::OnWithin() {
@@ -548,7 +504,7 @@ void CWayfindDlg::OnWithin() {
   UpdateData(true);
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
-  ShowOutcome(Within(m_catalogue, SourceChoice(), m_dfCutOff, Filter()));
+  ShowOutcome(Within(m_catalogue, SourceChoice(), m_settings.m_dfCutOff, m_settings.Filter()));
 }
 
 void CWayfindDlg::RunListing(Listing kind) {
@@ -712,7 +668,7 @@ void CWayfindDlg::OnTiedPicked(CLocationCombo* picker, const PickerList& entries
   member = entries.Entries()[static_cast<std::size_t>(row)].m_szText;
 }
 
-void CWayfindDlg::OnTiedLifestonePicked() { OnTiedPicked(m_pTiedLifestone, m_pickers.m_tiedLifestone, m_szTiedLifestone); }
-void CWayfindDlg::OnTiedPortalPicked() { OnTiedPicked(m_pTiedPortal, m_pickers.m_tiedPortal, m_szTiedPortal); }
+void CWayfindDlg::OnTiedLifestonePicked() { OnTiedPicked(m_pTiedLifestone, m_pickers.m_tiedLifestone, m_settings.m_szTiedLifestone); }
+void CWayfindDlg::OnTiedPortalPicked() { OnTiedPicked(m_pTiedPortal, m_pickers.m_tiedPortal, m_settings.m_szTiedPortal); }
 
 }  // namespace wayfind::shell

@@ -8,9 +8,11 @@
 //  2. Pick: the source and destination panels let the user pick a catalogue
 //     entry (item data = catalogue index) or type coordinates with N/S and
 //     E/W selectors; the tied lifestone and portal pickers carry the recall
-//     spells. `Choice()` turns a panel into a core PlaceChoice.
-//  3. Search: Find Routes pulls the screen into the members (UpdateData),
-//     builds a SearchRequest and runs the core's FindRoutes; the result
+//     spells. `SourceChoice()`/`DestChoice()` turn a panel into a core
+//     PlaceChoice; `PickSource`/`PickDestination` pick as the user does.
+//  3. Search: Find Routes pulls the screen into the members and the
+//     settings `m_settings` (UpdateData, one binding table), builds a
+//     SearchRequest from them and runs the core's FindRoutes; the result
 //     (temporary entries and routes) is kept in `m_search` and shown by
 //     OnSearchEnded. Nearby, Within and the five listings call the core's
 //     queries instead.
@@ -23,6 +25,9 @@
 //
 // Closing pulls every value from the screen; start-up code then saves the
 // settings.
+//
+// A new option is a field of StoredSettings (Settings.h says what else it
+// needs); a new toolbar command is a row of the toolbar table (Commands.h).
 
 #include <QDialog>
 #include <array>
@@ -107,7 +112,8 @@ class CWayfindDlg : public QDialog {
   //! False when an automation client holds the program: the window only hides.
   bool CanExit();
 
-  StoredSettings SettingsValues() const;
+  const StoredSettings& SettingsValues() const { return m_settings; }
+  //! Takes `settings` and shows them.
   void ApplySettingsValues(const StoredSettings& settings);
 
   void ResetResults();
@@ -120,7 +126,8 @@ class CWayfindDlg : public QDialog {
   //! The end of a search: installs `result`, sets the route selector to 1 of
   //! m and shows route 1.
   void OnSearchEnded(SearchResult result);
-  //! The request Find Routes hands to the search, from the members.
+  //! The request Find Routes hands to the search: the panels, the tied
+  //! pickers and the settings.
   SearchRequest MakeSearchRequest() const;
   //! The source or destination as chosen in its panel.
   PlaceChoice SourceChoice() const;
@@ -173,10 +180,8 @@ class CWayfindDlg : public QDialog {
   void OnRouteNumberChanged();
 
  public:
-  // Settings and options (see Settings.h).
-  int m_bMapLinked = 0;
-  std::string m_szTiedLifestone;
-  std::string m_szTiedPortal;
+  //! The settings and options the controls show (see Settings.h).
+  StoredSettings m_settings;
 
   // Members shown by the controls, in the order of the field exchange.
   std::string m_szSrcDescription, m_szDstDescription;
@@ -187,12 +192,8 @@ class CWayfindDlg : public QDialog {
   int m_nTotal = 0, m_nPortals = 0, m_nTowns = 0;
   std::string m_szOrigDistance, m_szRouteDistance, m_szSavings;
   int m_nRouteCount = 1, m_nRouteNumber = 1;
-  double m_dfCutOff = 30.0;
-  int m_bUseTowns = 0, m_bShowLifestones = 1, m_bShowPortals = 1, m_bShowRest = 1, m_bShowTowns = 1;
   std::string m_szDistFromSource;
-  int m_bQuickSearch = 1;
   std::string m_szHeading;
-  int m_bUseTiedLifestone = 0, m_bUseTiedPortal = 0, m_bShowPortalExits = 0;
 
   //! Back-link of the automation object; non-null while a client holds the program.
   CWayfindDlgAutoProxy* m_pAutoProxy = nullptr;
@@ -231,7 +232,6 @@ class CWayfindDlg : public QDialog {
   //! The end of every query command: the rows, the route selector at 1 of 1.
   void ShowQueryTable(CResultTable table);
   void RunListing(Listing kind);
-  ShowFilter Filter() const;
   //! The end of Nearby and Within: their message, or their rows.
   void ShowOutcome(QueryOutcome outcome);
   void ConnectSearchJob();

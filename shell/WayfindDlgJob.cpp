@@ -71,13 +71,13 @@ void CWayfindDlg::OnPrint() { PrintText(this, ExportText(m_resultModel->Table(),
 
 void CWayfindDlg::OnToggleLink() {
   // The action has already flipped its own check; the member decides.
-  m_bMapLinked = m_bMapLinked ? 0 : 1;
-  Action(kCmdToggleLink)->setChecked(m_bMapLinked != 0);
-  if (m_bMapLinked) OnRouteNumberChanged();
+  m_settings.m_bMapLinked = m_settings.m_bMapLinked ? 0 : 1;
+  Action(kCmdToggleLink)->setChecked(m_settings.m_bMapLinked != 0);
+  if (m_settings.m_bMapLinked) OnRouteNumberChanged();
 }
 
 void CWayfindDlg::ExportRowsIfLinked() {
-  if (m_bMapLinked) ExportRows(m_resultModel->Table(), ExportForm::Plotmark);
+  if (m_settings.m_bMapLinked) ExportRows(m_resultModel->Table(), ExportForm::Plotmark);
 }
 
 }  // namespace wayfind::shell

@@ -208,7 +208,7 @@ void AutomationTest::holdHidesWindowAndReleaseEndsRun() {
   // While held, closing only hides the window; the run goes on.
   auto* cutOff = dlg.findChild<QLineEdit*>(QStringLiteral("cutoffEdit"));
   QVERIFY(cutOff);
-  const double pulledCutOff = dlg.m_dfCutOff;
+  const double pulledCutOff = dlg.m_settings.m_dfCutOff;
   cutOff->setText(QStringLiteral("77"));
   dlg.close();
   QVERIFY(!server.IsRunEnded());
@@ -224,7 +224,7 @@ void AutomationTest::holdHidesWindowAndReleaseEndsRun() {
   QCOMPARE(finished.size(), 1);
   QCOMPARE(finished.front().value(0).toInt(), int(QDialog::Accepted));
   // Ending by release pulls nothing: the settings are those last pulled.
-  QCOMPARE(dlg.m_dfCutOff, pulledCutOff);
+  QCOMPARE(dlg.m_settings.m_dfCutOff, pulledCutOff);
   QCOMPARE(dlg.SettingsValues().m_dfCutOff, pulledCutOff);
 
   QDBusConnection::disconnectFromBus(QStringLiteral("holder"));

@@ -117,7 +117,7 @@ class ClipboardTest : public QObject {
     });
     dlg.show();
     dlg.Action(kCmdToggleLink)->trigger();
-    QVERIFY(dlg.m_bMapLinked);
+    QVERIFY(dlg.m_settings.m_bMapLinked);
     dlg.Action(kCmdFindRoutes)->trigger();
     QTRY_VERIFY(!dlg.IsSearching());
     QCOMPARE(ReadClipboard(), QByteArray("WAYFINDINFOFORPLOTMARK\r\n"

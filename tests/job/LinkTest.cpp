@@ -23,14 +23,14 @@ class LinkTest : public QObject {
     QVERIFY(link->isCheckable());
     for (const int expected : {1, 0, 1}) {
       link->trigger();
-      QCOMPARE(dlg.m_bMapLinked, expected);
+      QCOMPARE(dlg.m_settings.m_bMapLinked, expected);
       QCOMPARE(link->isChecked(), expected == 1);
     }
     // A press that arrives with the look already flipped the other way
     // still toggles the member, and the look follows it.
     link->setChecked(false);
     dlg.OnToggleLink();
-    QCOMPARE(dlg.m_bMapLinked, 0);
+    QCOMPARE(dlg.m_settings.m_bMapLinked, 0);
     QVERIFY(!link->isChecked());
   }
 
@@ -58,7 +58,7 @@ class LinkTest : public QObject {
     }
     QGuiApplication::clipboard()->setText("kept");
     dlg.Action(kCmdToggleLink)->trigger();
-    QVERIFY(dlg.m_bMapLinked);
+    QVERIFY(dlg.m_settings.m_bMapLinked);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
   }
 

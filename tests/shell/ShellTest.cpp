@@ -176,7 +176,7 @@ class ShellTest : public QObject {
     QCOMPARE(Find<CLocationCombo>(dlg.get(), "tiedLifestonePicker")->currentText(), QString("Alder Lifestone (10.0N, 12.0E)"));
     QCOMPARE(Find<CLocationCombo>(dlg.get(), "tiedPortalPicker")->currentText(),
              QString("Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
-    QCOMPARE(dlg->m_szTiedLifestone, std::string("Alder Lifestone (10.0N, 12.0E)"));
+    QCOMPARE(dlg->m_settings.m_szTiedLifestone, std::string("Alder Lifestone (10.0N, 12.0E)"));
 
     auto* list = Find<QTableView>(dlg.get(), "resultList");
     QCOMPARE(list->model()->columnCount(), 6);
@@ -586,14 +586,14 @@ class ShellTest : public QObject {
     QCOMPARE(log.m_aTexts, QStringList({"Please enter a number."}));
     QVERIFY(dlg->isVisible());
     QCOMPARE(dlg->focusWidget(), Find<QLineEdit>(dlg.get(), "cutoffEdit"));
-    QCOMPARE(dlg->m_bUseTowns, 0);  // after the failing field: not pulled
+    QCOMPARE(dlg->m_settings.m_bUseTowns, 0);  // after the failing field: not pulled
 
     Find<QLineEdit>(dlg.get(), "cutoffEdit")->setText("45");
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
-    QCOMPARE(dlg->m_dfCutOff, 45.0);
-    QCOMPARE(dlg->m_bUseTowns, 1);
+    QCOMPARE(dlg->m_settings.m_dfCutOff, 45.0);
+    QCOMPARE(dlg->m_settings.m_bUseTowns, 1);
     QCOMPARE(log.m_aTexts.size(), 1);
   }
 
@@ -603,7 +603,7 @@ class ShellTest : public QObject {
     Find<QCheckBox>(dlg.get(), "showRestCheck")->setChecked(false);
     QTest::keyClick(Find<QLineEdit>(dlg.get(), "cutoffEdit"), Qt::Key_Return);
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(dlg->m_bShowRest, 0);
+    QCOMPARE(dlg->m_settings.m_bShowRest, 0);
   }
 
   void aHeldProgramOnlyHides() {
@@ -647,7 +647,7 @@ class ShellTest : public QObject {
     const Started dlg(kWorld, settings);
     QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("30.5"));
     QVERIFY(dlg->UpdateData(true));
-    QCOMPARE(dlg->m_dfCutOff, 30.5);
+    QCOMPARE(dlg->m_settings.m_dfCutOff, 30.5);
     Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
     Pick(*dlg, "sourceLatDir", 0);
     Pick(*dlg, "sourceLonDir", 0);
@@ -747,17 +747,17 @@ class ShellTest : public QObject {
     settings.m_szTiedPortal = "CAVE GATE PORTAL (15.0S, 30.0E) TO ELM (10.0N, 11.0W)";
     settings.m_szTiedLifestone = "no such lifestone";
     const Started dlg(kWorld, settings);
-    QCOMPARE(dlg->m_szTiedPortal, std::string("Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
-    QCOMPARE(dlg->m_szTiedLifestone, std::string("Alder Lifestone (10.0N, 12.0E)"));
+    QCOMPARE(dlg->m_settings.m_szTiedPortal, std::string("Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
+    QCOMPARE(dlg->m_settings.m_szTiedLifestone, std::string("Alder Lifestone (10.0N, 12.0E)"));
     QVERIFY(WriteSettings(dlg->SettingsValues()));
-    QCOMPARE(ReadSettings().m_szTiedPortal, dlg->m_szTiedPortal);
+    QCOMPARE(ReadSettings().m_szTiedPortal, dlg->m_settings.m_szTiedPortal);
   }
 
   void aTiedPickerWithNoLinesKeepsTheStoredText() {
     StoredSettings settings;
     settings.m_szTiedPortal = "Gone Portal";
     const Started dlg("Name,Type,Lat,Lon\nAlder,TownA,10.0N,10.0E\n", settings);
-    QCOMPARE(dlg->m_szTiedPortal, std::string("Gone Portal"));
+    QCOMPARE(dlg->m_settings.m_szTiedPortal, std::string("Gone Portal"));
   }
 
   void aSaveThatCannotWriteIsReportedAndKeepsTheOldFile() {
@@ -801,8 +801,8 @@ class ShellTest : public QObject {
     QVERIFY(!Find<QCheckBox>(dlg.get(), "quickSearchCheck")->isChecked());
     QCOMPARE(Text(dlg.get(), "cutoffEdit"), QString("12"));
     QVERIFY(dlg->UpdateData(true));
-    settings.m_szTiedLifestone = dlg->m_szTiedLifestone;
-    settings.m_szTiedPortal = dlg->m_szTiedPortal;
+    settings.m_szTiedLifestone = dlg->m_settings.m_szTiedLifestone;
+    settings.m_szTiedPortal = dlg->m_settings.m_szTiedPortal;
     QCOMPARE(dlg->SettingsValues(), settings);
   }
 
