@@ -80,7 +80,7 @@ void CAboutDlg::OnInitDialog(const wayfind::CVersionRecord* record) {
   m_szNotice = LicensingNotice();
   SetFromRecord(*m_ctlCopyright, record, "LegalCopyright");
   SetFromRecord(*m_ctlProductName, record, "ProductName");
-  FormatVersionText(*m_ctlVersion, 0xB0, record);
+  FormatVersionText(*m_ctlVersion, wayfind::VersionFromFile | wayfind::VersionFirst | wayfind::VersionSecond, record);
   m_ctlNotice->setPlainText(m_szNotice);
 }
 

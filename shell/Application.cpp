@@ -50,7 +50,7 @@ int RunApplication(int argc, char** argv) {
   QApplication::setWindowIcon(AppIcon());
 
   // Automation layer: an ordinary start repairs the bus activation file, an
-  // automation start serves on the session bus or ends with string 100.
+  // automation start serves on the session bus or ends saying why it cannot.
   CAutomationServer automation;
   if (!automation.Start(args)) return 1;
 

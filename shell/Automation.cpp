@@ -101,25 +101,26 @@ bool CAutomationServer::Start(const std::vector<std::string>& args) {
     return true;
   }
   m_bAutomation = true;
-  if (Register()) return true;
+  const char* failure = Register();
+  if (failure == nullptr) return true;
   // Also on stderr: a program started by the bus has its output logged.
-  std::cerr << "wayfind: " << kStrOleInitFailed << '\n';
-  ShowMessage(nullptr, kStrOleInitFailed);
+  std::cerr << "wayfind: " << failure << '\n';
+  ShowMessage(nullptr, failure);
   return false;
 }
 
-bool CAutomationServer::Register() {
+const char* CAutomationServer::Register() {
   QDBusConnection& bus = Bus();
-  if (!bus.isConnected()) return false;
+  if (!bus.isConnected()) return kAutomationNoBus;
   if (!bus.registerObject(QLatin1String(kObjectPath), this, QDBusConnection::ExportAllSlots))
-    return false;
+    return kAutomationNoName;
   if (!bus.registerService(QLatin1String(kServiceName))) {
     bus.unregisterObject(QLatin1String(kObjectPath));
-    return false;
+    return kAutomationNoName;
   }
   m_bRegistered = true;
   m_bOwnsName = true;
-  return true;
+  return nullptr;
 }
 
 QString CAutomationServer::Acquire() {

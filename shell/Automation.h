@@ -38,9 +38,11 @@ inline constexpr const char* kInterfaceName = "Wayfind.Application";
 inline constexpr const char* kObjectPath = "/Wayfind/Application";
 inline constexpr const char* kActivationFileName = "Wayfind.Application.service";
 
-//! String 100: an automation start that cannot serve on the session bus.
-inline constexpr const char* kStrOleInitFailed =
-    "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
+//! What an automation start that cannot serve on the session bus shows:
+//! the bus is not there, or it does not give this program its name.
+inline constexpr const char* kAutomationNoBus = "Automation could not start: the session bus cannot be reached.";
+inline constexpr const char* kAutomationNoName =
+    "Automation could not start: the session bus did not give this program the name Wayfind.Application.";
 
 //! The hold of one automation client on the program.
 class CWayfindDlgAutoProxy {
@@ -84,14 +86,15 @@ class CAutomationServer : public QObject, protected QDBusContext {
   ~CAutomationServer() override;
 
   //! Process start-up for `args` (without the program name): an automation
-  //! start registers on the bus and shows string 100 when that fails
+  //! start registers on the bus and says what failed when that fails
   //! (returns false: the program is to end); an ordinary start writes the
   //! activation file for this program and always goes on.
   bool Start(const std::vector<std::string>& args);
 
-  //! Connects the object and owns the well-known name; false when the bus
-  //! cannot be reached or the name is not to be had.
-  bool Register();
+  //! Connects the object and owns the well-known name; on failure the
+  //! message that says why (the bus cannot be reached, or the name is not
+  //! to be had), else null.
+  const char* Register();
 
   //! The window a proxy binds to. In an instance started for automation,
   //! destroying the proxy ends that window's modal run.

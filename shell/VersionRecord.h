@@ -64,8 +64,9 @@ std::optional<std::string> QueryVersionString(
     const std::optional<std::string>& languageKey = std::nullopt);
 
 //! Builds the version text selected by `flags` from `record` into `label`
-//! ("Version 1.6" for 0xB0 and "1, 6, 0, 0"). Returns false and leaves
-//! `label` untouched when the version string cannot be read.
+//! ("Version 1.6" for VersionFromFile | VersionFirst | VersionSecond and
+//! "1, 6, 0, 0"). Returns false and leaves `label` untouched when the
+//! version string cannot be read.
 bool FormatVersionText(std::string& label, unsigned flags, const CVersionRecord* record);
 
 }  // namespace wayfind

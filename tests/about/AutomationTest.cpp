@@ -71,7 +71,7 @@ class AutomationTest : public QObject {
   void activationFileText_data();
   void activationFileText();
   void activationFileIsRepaired();
-  void startWithoutBusShowsString100();
+  void automationStartSaysWhatFailed();
 
   void holdHidesWindowAndReleaseEndsRun();
   void clientLeavingBusReleases();
@@ -147,7 +147,7 @@ void AutomationTest::activationFileIsRepaired() {
   QFile::remove(path);
 }
 
-void AutomationTest::startWithoutBusShowsString100() {
+void AutomationTest::automationStartSaysWhatFailed() {
   std::vector<std::string> shown;
   SetMessageResponder([&shown](const std::string& text) { shown.push_back(text); });
   const QDBusConnection noBus = QDBusConnection::connectToBus(
@@ -158,9 +158,20 @@ void AutomationTest::startWithoutBusShowsString100() {
     CAutomationServer server(noBus);
     QVERIFY2(!server.Start({"--locations", "x.csv", flag}), flag);
     QCOMPARE(shown.size(), std::size_t(1));
-    QCOMPARE(shown.front(), std::string("OLE initialization failed.  Make sure that the OLE "
-                                        "libraries are the correct version."));
+    QCOMPARE(shown.front(), std::string("Automation could not start: the session bus cannot be reached."));
   }
+  // A bus that another instance has claimed the name on.
+  {
+    CAutomationServer holder(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("claimer")));
+    QVERIFY(holder.Start({"-Automation"}));
+    shown.clear();
+    CAutomationServer late(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("late")));
+    QVERIFY(!late.Start({"-Automation"}));
+    QCOMPARE(shown, std::vector<std::string>{"Automation could not start: the session bus did not give this "
+                                             "program the name Wayfind.Application."});
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("claimer"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("late"));
   SetMessageResponder([](const std::string& text) { qWarning("message: %s", text.c_str()); });
   // An ordinary start needs no bus: it writes the activation file and goes on.
   shown.clear();
