@@ -1,13 +1,22 @@
 #include "shell/MessageBox.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace wayfind::shell {
 namespace {
 MessageResponder& Responder() {
   static MessageResponder responder;
   return responder;
+}
+
+// The boxes of ShowMessage now open, innermost last.
+std::vector<QPointer<QMessageBox>>& OpenBoxes() {
+  static std::vector<QPointer<QMessageBox>> boxes;
+  return boxes;
 }
 }  // namespace
 
@@ -19,7 +28,9 @@ void ShowMessage(QWidget* parent, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Veldmoor"),
                   QString::fromStdString(text), QMessageBox::Ok, parent);
   box.setObjectName("messageBox");
+  OpenBoxes().emplace_back(&box);
   box.exec();
+  std::erase(OpenBoxes(), QPointer<QMessageBox>(&box));
 }
 
 void ShowMessageWithoutWaiting(QWidget* parent, const std::string& text) {
@@ -32,6 +43,14 @@ void ShowMessageWithoutWaiting(QWidget* parent, const std::string& text) {
   box->setObjectName("messageBox");
   box->setAttribute(Qt::WA_DeleteOnClose);
   QTimer::singleShot(0, box, [box] { box->open(); });
+}
+
+void CloseOpenMessages(const QWidget* parent) {
+  // Copied: closing a box ends its exec, which takes it off the list.
+  const std::vector<QPointer<QMessageBox>> boxes = OpenBoxes();
+  for (const QPointer<QMessageBox>& box : boxes) {
+    if (box && (parent == nullptr || box->parentWidget() == parent)) box->done(QMessageBox::Ok);
+  }
 }
 
 void SetMessageResponder(MessageResponder responder) { Responder() = std::move(responder); }

@@ -21,6 +21,11 @@ void ShowMessage(QWidget* parent, const std::string& text);
 //! A responder takes the text at once.
 void ShowMessageWithoutWaiting(QWidget* parent, const std::string& text);
 
+//! Closes, as if OK were pressed, every box of ShowMessage that is open over
+//! `parent` (over any window when `parent` is null). Used when the program
+//! must end: nobody may be waiting to press OK then.
+void CloseOpenMessages(const QWidget* parent = nullptr);
+
 //! Replaces the box by `responder` until it is reset with an empty function.
 void SetMessageResponder(MessageResponder responder);
 

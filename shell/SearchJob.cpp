@@ -1,6 +1,7 @@
 #include "shell/SearchJob.h"
 
 #include <QWidget>
+#include <iostream>
 
 #include "shell/MessageBox.h"
 
@@ -13,7 +14,12 @@ CSearchJob::CSearchJob(QObject* parent) : QObject(parent) {
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
   };
   SearchRunEvents events;
-  events.m_showMessage = [this](const std::string& text) { ShowMessage(m_messageOwner, text); };
+  events.m_showMessage = [this](const std::string& text) {
+    if (m_bSilenced)
+      std::cerr << "wayfind: " << text << '\n';
+    else
+      ShowMessage(m_messageOwner, text);
+  };
   events.m_progress = [this](int position, const std::string& countText) {
     emit progressChanged(position);
     emit countTextChanged(QString::fromUtf8(countText.data(), static_cast<qsizetype>(countText.size())));
@@ -28,7 +34,13 @@ bool CSearchJob::Start(const CCatalogue& catalogue, SearchRequest request, std::
                        QWidget* messageOwner, SearchFunction search) {
   if (m_run->IsRunning()) return false;
   m_messageOwner = messageOwner;
+  m_bSilenced = false;
   return m_run->Start(catalogue, std::move(request), cancel, std::move(search));
+}
+
+void CSearchJob::Silence() {
+  m_bSilenced = true;
+  if (m_messageOwner) CloseOpenMessages(m_messageOwner);
 }
 
 }  // namespace wayfind::shell

@@ -27,6 +27,10 @@ class CSearchJob : public QObject {
              QWidget* messageOwner, SearchFunction search);
   bool IsRunning() const { return m_run->IsRunning(); }
   SearchResult TakeResult() { return m_run->TakeResult(); }
+  //! The program is ending: the job's open message is closed and its later
+  //! messages go to stderr instead of a box, so that nothing waits for OK.
+  //! Lasts until the next Start.
+  void Silence();
 
  signals:
   void progressChanged(int position);
@@ -36,6 +40,7 @@ class CSearchJob : public QObject {
 
  private:
   QPointer<QWidget> m_messageOwner;
+  bool m_bSilenced = false;
   std::unique_ptr<CSearchRun> m_run;
 };
 

@@ -188,12 +188,14 @@ QAction* CWayfindDlg::Action(int commandId) const {
 // Field exchange
 
 // A field whose text does not parse: the standard message, the focus on
-// the field, and the exchange stops.
+// the field, and the exchange stops (true). While the program ends the
+// member keeps its value and the exchange goes on (false).
 bool CWayfindDlg::RejectField(QLineEdit* edit, const char* message) {
+  if (m_bEnding) return false;
   ShowMessage(this, message);
   edit->setFocus();
   edit->selectAll();
-  return false;
+  return true;
 }
 
 bool CWayfindDlg::UpdateData(bool saveAndValidate) {
@@ -223,10 +225,11 @@ bool CWayfindDlg::UpdateData(bool saveAndValidate) {
         if (edit->text() != Shown(*b.m_pText)) *b.m_pText = edit->text().toStdString();
         break;
       case K::Integer:
-        if (!ParseInteger(edit->text().toStdString(), *b.m_pInt)) return RejectField(edit, kIntegerMessage);
+        if (!ParseInteger(edit->text().toStdString(), *b.m_pInt) && RejectField(edit, kIntegerMessage)) return false;
         break;
       case K::Real:
-        if (!CStrtodWhole(edit->text().toStdString(), *b.m_pReal)) return RejectField(edit, kNumberMessage);
+        if (!CStrtodWhole(edit->text().toStdString(), *b.m_pReal) && RejectField(edit, kNumberMessage))
+          return false;
         break;
       case K::Check: *b.m_pInt = static_cast<QCheckBox*>(b.m_pControl)->isChecked() ? 1 : 0; break;
       case K::Radio:

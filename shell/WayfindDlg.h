@@ -257,6 +257,8 @@ class CWayfindDlg : public QDialog {
   CSearchingDlg m_dlgSearching;
   CSearchJob m_searchJob;
   PendingClose m_pendingClose = PendingClose::None;
+  //! SIGTERM or the session's save request has come: no field message.
+  bool m_bEnding = false;
 
   QToolBar* m_wndToolBar = nullptr;
   std::map<int, QAction*> m_actions;

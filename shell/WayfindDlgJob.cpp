@@ -4,6 +4,7 @@
 
 #include "shell/Clipboard.h"
 #include "shell/Commands.h"
+#include "shell/MessageBox.h"
 #include "shell/Printing.h"
 #include "shell/ResultModel.h"
 #include "shell/WayfindDlg.h"
@@ -50,17 +51,25 @@ void CWayfindDlg::OnSearchJobEnded() {
 bool CWayfindDlg::DeferCloseWhileSearching(PendingClose kind) {
   if (!m_searchJob.IsRunning()) return false;
   m_bCancelSearch = true;
+  // The ending search may still have a message to tell (the memory budget):
+  // nobody is there to answer it, and the close must not wait for OK.
+  m_searchJob.Silence();
   if (kind > m_pendingClose) m_pendingClose = kind;
   return true;
 }
 
 void CWayfindDlg::OnTerminate() {
+  // Nobody answers a message at logout or on SIGTERM: an open one is closed,
+  // and a field that does not parse keeps its value without a message.
+  m_bEnding = true;
+  CloseOpenMessages();
   if (DeferCloseWhileSearching(PendingClose::Terminate)) return;
   UpdateData(true);
   done(QDialog::Accepted);
 }
 
 void CWayfindDlg::OnAutomationReleased() {
+  CloseOpenMessages();
   if (DeferCloseWhileSearching(PendingClose::Release)) return;
   done(QDialog::Accepted);
 }

@@ -4,7 +4,9 @@
 // cancelled plays the part of a search that would run for minutes.
 #include <QAction>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -105,6 +107,57 @@ class HideWatch : public QObject {
  private:
   const QElapsedTimer& m_clock;
 };
+
+// Looks for open message boxes every 10 ms. The first box seen runs
+// `onFirstBox` (a close request, say). A box still open a second after it
+// was first seen is one that nobody would close: it is noted and closed, so
+// that the test fails instead of hanging.
+class MessageWatch : public QObject {
+ public:
+  explicit MessageWatch(std::function<void()> onFirstBox = {}) : m_onFirstBox(std::move(onFirstBox)) {
+    startTimer(10);
+  }
+  QStringList m_seen;      // texts of the boxes seen, once each
+  QStringList m_leftOpen;  // texts of the boxes that had to be closed here
+
+ protected:
+  void timerEvent(QTimerEvent*) override {
+    for (QWidget* widget : QApplication::allWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box == nullptr || !box->isVisible()) continue;
+      if (box != m_box) {
+        m_box = box;
+        m_nTicks = 0;
+        m_seen << box->text();
+        if (auto first = std::exchange(m_onFirstBox, {})) first();
+      } else if (++m_nTicks == 100) {
+        m_leftOpen << box->text();
+        box->done(QMessageBox::Ok);
+      }
+    }
+  }
+
+ private:
+  std::function<void()> m_onFirstBox;
+  QPointer<QMessageBox> m_box;
+  int m_nTicks = 0;
+};
+
+// The four ways a close reaches the window.
+void RequestClose(CWayfindDlg& dlg, const QString& how) {
+  if (how == "close") {
+    dlg.close();
+  } else if (how == "exit") {
+    dlg.OnExit();
+  } else if (how == "terminate") {
+    dlg.OnTerminate();
+  } else {
+    RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
+    std::raise(SIGTERM);  // noticed once the event loop runs
+  }
+}
+
+constexpr const char* kBudgetMessage = "Only the shortest routes were kept: the memory budget was reached.";
 
 QPoint CentreIn(QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
 
@@ -353,17 +406,8 @@ class SearchWindowTest : public QObject {
     dlg.Action(kCmdFindRoutes)->trigger();
     QTest::qWait(50);
 
-    if (how == "close") {
-      dlg.close();
-      dlg.close();  // asked twice, closed once
-    } else if (how == "exit") {
-      dlg.OnExit();
-    } else if (how == "terminate") {
-      dlg.OnTerminate();
-    } else {
-      RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
-      std::raise(SIGTERM);  // noticed once the event loop runs
-    }
+    RequestClose(dlg, how);
+    if (how == "close") dlg.close();  // asked twice, closed once
     QVERIFY(dlg.isVisible());  // not before the job has ended
     QCOMPARE(finished.count(), 0);
     QTRY_COMPARE(finished.count(), 1);
@@ -371,6 +415,69 @@ class SearchWindowTest : public QObject {
     QVERIFY(!dlg.IsSearching());
     QVERIFY(!dlg.SearchingWindow().isVisible());
     QVERIFY(!dlg.isVisible());
+  }
+
+  // Once a close has come, no message of the ending search waits for OK:
+  // one told after the close is not shown as a box, one open when the close
+  // comes is closed. Real message boxes, as the program shows them.
+  void noMessageHoldsUpAClose_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("openBefore");
+    for (const char* how : {"close", "exit", "terminate", "SIGTERM"}) {
+      QTest::newRow(qPrintable(QString(how) + ", message after the close")) << how << false;
+      QTest::newRow(qPrintable(QString(how) + ", message open at the close")) << how << true;
+    }
+  }
+  void noMessageHoldsUpAClose() {
+    QFETCH(QString, how);
+    QFETCH(bool, openBefore);
+    Started world;
+    CWayfindDlg& dlg = *world;
+    dlg.SetSearchFunction([openBefore](const CCatalogue& catalogue, const SearchRequest& request,
+                                       ISearchHost& host, const std::atomic<bool>& cancel) {
+      if (openBefore) host.ShowMessage(kBudgetMessage);
+      SearchResult result = EndlessSearch(catalogue, request, host, cancel);
+      host.ShowMessage(kBudgetMessage);  // as a search cut short by its budget ends
+      return result;
+    });
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    const MessageWatch watch(openBefore ? std::function<void()>([&] { RequestClose(dlg, how); })
+                                        : std::function<void()>());
+    dlg.Action(kCmdFindRoutes)->trigger();
+    if (!openBefore) {
+      QTest::qWait(50);
+      RequestClose(dlg, how);
+    }
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(watch.m_leftOpen, QStringList());
+    QCOMPARE(watch.m_seen, openBefore ? QStringList{kBudgetMessage} : QStringList());
+    QVERIFY(!dlg.isVisible());
+  }
+
+  // SIGTERM while a message of the window is open, with a field that does
+  // not parse: the box is closed, the other fields are still taken, and the
+  // window ends without a further message.
+  void terminateWhileAFieldMessageIsOpen() {
+    Started world;
+    CWayfindDlg& dlg = *world;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.findChild<QLineEdit*>("cutoffEdit")->setText("thirty");
+    const double cutOff = dlg.SettingsValues().m_dfCutOff;
+    const MessageWatch watch([&] {
+      dlg.findChild<QCheckBox*>("useTownsCheck")->setChecked(dlg.SettingsValues().m_bUseTowns == 0);
+      RequestClose(dlg, "SIGTERM");
+    });
+    const int useTowns = dlg.SettingsValues().m_bUseTowns;
+    dlg.Action(kCmdWithin)->trigger();  // "Please enter a number."
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(watch.m_seen, QStringList{"Please enter a number."});
+    QCOMPARE(watch.m_leftOpen, QStringList());
+    QCOMPARE(dlg.SettingsValues().m_dfCutOff, cutOff);
+    QCOMPARE(dlg.SettingsValues().m_bUseTowns, useTowns == 0 ? 1 : 0);
   }
 
   // The window destroyed while its worker waits for a message: the job is
