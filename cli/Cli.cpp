@@ -90,11 +90,8 @@ void RejectForeignOptions(const CommandLine& line) {
 // Options whose every value counts.
 bool IsRepeatable(const std::string& name) { return name == "--avoid"; }
 
-Format ParseFormat(const std::string& text) {
-  if (text == "text") return Format::Text;
-  if (text == "json") return Format::Json;
-  if (text == "plotmark") return Format::Plotmark;
-  if (text == "summary") return Format::Summary;
+OutputForm ParseFormat(const std::string& text) {
+  if (const auto form = OutputFormNamed(text)) return *form;
   throw UsageError{"unknown format \"" + text + "\""};
 }
 

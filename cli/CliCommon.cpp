@@ -1,10 +1,8 @@
 #include "cli/CliCommon.h"
 
-#include <cmath>
 #include <sstream>
 
 #include "catalogue/CText.h"
-#include "output/TextForms.h"
 
 namespace wayfind::cli {
 
@@ -116,71 +114,9 @@ void Messages::Add(const std::string& text) {
   m_aTexts.push_back(text);
 }
 
-std::string JsonString(const std::string& bytes) {
-  const std::string text = DecodeForDisplay(bytes);
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += CFormat("\\u%04x", c);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  return CFormat("%.17g", value);
-}
-
-std::string JsonRows(const std::vector<CResultRow>& rows) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const CResultRow& row = rows[i];
-    if (i != 0) out += ", ";
-    out += "{\"icon\": " + std::to_string(row.m_nIcon);
-    out += ", \"dist\": " + JsonString(row.m_aText[kColDist]);
-    out += ", \"heading\": " + JsonString(row.m_aText[kColHeading]);
-    out += ", \"location\": " + JsonString(row.m_aText[kColLocation]);
-    out += ", \"restrictions\": " + JsonString(row.m_aText[kColRestrictions]);
-    out += ", \"description\": " + JsonString(row.m_aText[kColDescription]) + "}";
-  }
-  return out + "]";
-}
-
-std::string JsonMessages(const std::vector<std::string>& messages) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (i != 0) out += ", ";
-    out += JsonString(messages[i]);
-  }
-  return out + "]";
-}
-
-void WriteTable(std::ostream& out, Format format, const World& world, const CResultTable& table,
+void WriteTable(std::ostream& out, OutputForm form, const World& world, const CResultTable& table,
                 const Messages& messages) {
-  switch (format) {
-    case Format::Text: out << PlainText(table, "\n"); break;
-    case Format::Plotmark: out << PlotmarkText(table.m_aRows); break;
-    // Counts are written as text first: a stream's locale could group digits.
-    case Format::Summary: out << std::to_string(table.m_aRows.size()) + " rows\n"; break;
-    case Format::Json:
-      out << "{\"total\": " << std::to_string(world.m_catalogue.m_nTotal)
-          << ", \"messages\": " << JsonMessages(messages.All())
-          << ", \"rows\": " << JsonRows(table.m_aRows) << "}\n";
-      break;
-  }
+  Render(out, form, Answer{world.m_catalogue.m_nTotal, messages.All(), &table});
 }
 
 }  // namespace wayfind::cli

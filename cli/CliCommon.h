@@ -1,6 +1,6 @@
 #pragma once
 //! Shared pieces of the command-line commands: options, the loaded world,
-//! place resolution and the output formats.
+//! place resolution and the messages. The output forms are output/Render.h's.
 
 #include <map>
 #include <optional>
@@ -11,11 +11,10 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Labels.h"
 #include "catalogue/Place.h"
+#include "output/Render.h"
 #include "results/ResultRows.h"
 
 namespace wayfind::cli {
-
-enum class Format { Text, Json, Plotmark, Summary };
 
 //! Exit statuses.
 inline constexpr int kExitOk = 0;
@@ -36,7 +35,7 @@ struct CommandLine {
   std::vector<std::string> m_aWords;
   std::map<std::string, std::string> m_options;
   std::map<std::string, std::vector<std::string>> m_repeated;
-  Format m_format = Format::Text;
+  OutputForm m_format = OutputForm::Text;
   std::string m_szLocations = kLocationsFileName;
 
   bool Has(const std::string& name) const { return m_options.count(name) != 0; }
@@ -74,14 +73,8 @@ class Messages {
   std::vector<std::string> m_aTexts;
 };
 
-//! Minimal JSON writing: texts decoded for display, non-finite numbers null.
-std::string JsonString(const std::string& bytes);
-std::string JsonNumber(double value);
-std::string JsonRows(const std::vector<CResultRow>& rows);
-std::string JsonMessages(const std::vector<std::string>& messages);
-
-//! Writes a table in the chosen format (list, nearby, within).
-void WriteTable(std::ostream& out, Format format, const World& world, const CResultTable& table,
+//! Writes a table answer (list, nearby, within) in the chosen form.
+void WriteTable(std::ostream& out, OutputForm form, const World& world, const CResultTable& table,
                 const Messages& messages);
 
 //! The route search command; its own file.

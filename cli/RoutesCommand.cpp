@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "catalogue/CText.h"
 #include "cli/CliCommon.h"
 #include "results/RouteDisplay.h"
 #include "search/Search.h"
-#include "output/TextForms.h"
 
 namespace wayfind::cli {
 namespace {
@@ -102,27 +100,6 @@ void TieRecall(const CommandLine& line, const World& world, const std::string& o
   tied = choice.m_nPicked;
 }
 
-void WriteJson(std::ostream& out, const World& world, const SearchResult& result, long long number,
-               const RouteDisplay& display, const Messages& messages) {
-  const CRouteOrder& routes = result.m_aRoutes;
-  // Numbers through std::to_string: the stream's locale may group digits.
-  out << "{\"total\": " << std::to_string(world.m_catalogue.m_nTotal) << ", \"messages\": " << JsonMessages(messages.All())
-      << ", \"routes\": [";
-  // Display order: route 1 (the last element) first.
-  for (std::size_t n = 1; n <= routes.size(); ++n) {
-    const std::size_t element = routes.size() - n;
-    out << (n == 1 ? "" : ", ") << "{\"distance\": " << JsonNumber(routes.Distance(element)) << ", \"stops\": [";
-    const auto stops = routes.Stops(element);
-    for (std::size_t i = 0; i < stops.size(); ++i) out << (i == 0 ? "" : ", ") << std::to_string(stops[i]);
-    out << "]}";
-  }
-  out << "], \"direct\": " << JsonNumber(result.m_dfOrigDistance) << ", \"shown\": {\"number\": " << std::to_string(number)
-      << ", \"orig\": " << JsonString(display.m_szOrigDistance)
-      << ", \"route\": " << JsonString(display.m_szRouteDistance)
-      << ", \"savings\": " << JsonString(display.m_szSavings) << "}, \"rows\": " << JsonRows(display.m_table.m_aRows)
-      << "}\n";
-}
-
 }  // namespace
 
 int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
@@ -156,18 +133,8 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
     display = ShowRoute(locations, routes.Stops(element), routes.Distance(element), result.m_dfOrigDistance);
   }
 
-  switch (line.m_format) {
-    case Format::Text: out << PlainText(display.m_table, "\n"); break;
-    case Format::Plotmark: out << PlotmarkText(display.m_table.m_aRows); break;
-    case Format::Summary:
-      if (routes.empty()) {
-        out << "0 routes\n";
-      } else {
-        out << std::to_string(routes.size()) << " routes, shortest " << CFormat("%.1f", routes.Distance(routes.size() - 1)) << '\n';
-      }
-      break;
-    case Format::Json: WriteJson(out, world, result, number, display, messages); break;
-  }
+  const RouteAnswer route{result, number, display};
+  Render(out, line.m_format, Answer{world.m_catalogue.m_nTotal, messages.All(), &display.m_table, &route});
   return result.m_bStoppedByMessage ? kExitMessage : kExitOk;
 }
 

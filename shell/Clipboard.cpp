@@ -4,17 +4,12 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include "output/TextForms.h"
+#include "output/Render.h"
 
 namespace wayfind::shell {
 
 std::string ExportText(const CResultTable& table, ExportForm form) {
-  std::vector<CResultRow> rows = table.m_aRows;
-  for (CResultRow& row : rows) {
-    for (std::string& text : row.m_aText) text = DecodeForDisplay(text);
-  }
-  return form == ExportForm::Plain ? PlainText(rows, table.DistShown(), table.HeadingShown())
-                                   : PlotmarkText(rows);
+  return WindowText(table, form == ExportForm::Plain ? OutputForm::Text : OutputForm::Plotmark);
 }
 
 bool PutTextOnClipboard(const std::string& text) {

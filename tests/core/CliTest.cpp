@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,7 +7,6 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
-#include "cli/CliCommon.h"
 #include "results/Queries.h"
 
 namespace wayfind {
@@ -139,6 +137,7 @@ TEST_F(Cli, UsageErrorsExitTwo) {
       {"nearby", "--from", "#0", "--cutoff", "5"},
       {"within", "--from", "#0", "--to", "#1"},
       {"check", "--show", "towns"},
+      {"--format", "plotmark", "check"},
       {"routes", "--from", "#0", "--to", "#1", "--notes"},
   };
   for (const auto& args : cases) {
@@ -169,6 +168,11 @@ TEST_F(Cli, CheckListsFindingsAndExitsOneWhenThereAreAny) {
   EXPECT_EQ(json.out,
             "{\"total\": 2, \"messages\": [], \"findings\": [{\"line\": 2, \"reason\": \"longitude '2.0Q' read as "
             "2.0W\"}, {\"line\": 4, \"reason\": \"the destination 'Nowhere' names no location\"}]}\n");
+  EXPECT_EQ(RunBare({"--locations", broken, "--format", "summary", "check"}).out, "2 locations, 2 findings\n");
+  EXPECT_EQ(RunBare({"--locations", broken, "--format", "summary", "check", "--notes"}).out,
+            "2 locations, 2 findings, 0 notes\n");
+  EXPECT_NE(RunBare({"--locations", broken, "--format", "json", "check", "--notes"}).out.find("\"}], \"notes\": []}\n"),
+            std::string::npos);
   std::filesystem::remove(broken);
 }
 
@@ -243,15 +247,6 @@ TEST_F(Cli, EmptyCatalogueStopsBeforeTheSourceMessage) {
     EXPECT_EQ(err.str(), "") << command;
   }
   std::filesystem::remove(path);
-}
-
-TEST(CliJson, NonFiniteNumbersAreNull) {
-  EXPECT_EQ(cli::JsonNumber(std::nan("")), "null");
-  EXPECT_EQ(cli::JsonNumber(INFINITY), "null");
-  EXPECT_EQ(cli::JsonNumber(-INFINITY), "null");
-  EXPECT_EQ(cli::JsonNumber(1.5), "1.5");
-  EXPECT_EQ(cli::JsonNumber(0.1), "0.10000000000000001");
-  EXPECT_EQ(cli::JsonString(std::string("a\0b\x7f\\", 5)), "\"a\\u0000b\\u007f\\\\\"");
 }
 
 }  // namespace

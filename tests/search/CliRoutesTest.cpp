@@ -72,6 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"distance\": 8, \"stops\": [0, 3, 1]}, {\"distance\": 10, \"stops\": [0, 1]}], \"direct\": 10, "
                 "\"shown\": {\"number\": 1, \"orig\": \"10.0\", \"route\": \"4.0\", \"savings\": \"6.0\"}",
                 true, ""},
+        // The whole answer: route 1 first in "routes", route 2 shown leg by leg.
+        CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--route", "2"}, 0,
+                "{\"total\": 6, \"messages\": [], \"routes\": [{\"distance\": 4, \"stops\": [0, 2, 1]}, "
+                "{\"distance\": 10, \"stops\": [0, 1]}], \"direct\": 10, \"shown\": {\"number\": 2, \"orig\": "
+                "\"10.0\", \"route\": \"10.0\", \"savings\": \"0.0\"}, \"rows\": [{\"icon\": 1, \"dist\": \"0.0\", "
+                "\"heading\": \"\", \"location\": \"Source Town Aluvian Town (0.0N, 0.0E)\", \"restrictions\": \"\", "
+                "\"description\": \"\"}, {\"icon\": 2, \"dist\": \"10.0\", \"heading\": \"E\", \"location\": "
+                "\"Dest Town Gharu'ndim Town (0.0N, 10.0E)\", \"restrictions\": \"\", \"description\": \"\"}]}\n",
+                false, ""},
         // A route number beyond the routes shows route 1 under its number.
         CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--route", "99"}, 0,
                 "\"shown\": {\"number\": 99, \"orig\": \"10.0\", \"route\": \"4.0\"", true, ""},

@@ -1,0 +1,102 @@
+#pragma once
+//! The one place that decides how an answer leaves the program.
+//!
+//! A command (the CLI's list, nearby, within and routes; the window's copy,
+//! print and map-viewer link) fills an `Answer` and asks `Render` for one
+//! `OutputForm`. Every form of every answer is written here and in the form
+//! pieces it calls (TextForms.h for the plain and map-viewer lines, Json.h
+//! for JSON values), so:
+//! - a new field goes into `Answer` (or `RouteAnswer`, or the search result
+//!   it points to), is filled by the command, and is written by the form
+//!   that shows it in Render.cpp; a new column of a row goes into JsonRows;
+//! - a new form is a value of `OutputForm`, its name in `kOutputFormNames`
+//!   and one case in Render.cpp, for table and route answers alike.
+//!
+//! Forms, byte for byte:
+//! - Text: the plain form (PlainText) with "\n" line ends, texts as recorded.
+//! - Plotmark: the map-viewer form (PlotmarkText), "\r\n" line ends.
+//! - Summary: "<n> rows\n"; for a route search "<m> routes, shortest
+//!   <"%.1f" of route 1>\n", or "0 routes\n".
+//! - Json: one line, `{"total": N, "messages": [...], "rows": [...]}`; a
+//!   route search adds `"routes"` (route 1 first: distance and stops),
+//!   `"direct"` and `"shown"` (the route number asked for and the three
+//!   distance texts) before `"rows"`.
+//! A file check: Text is a line "<line>: <reason>" per finding, then
+//! "<line>: note: <reason>" per note, then the Summary line "<n> locations,
+//! <f> findings" (", <k> notes" when notes were asked for); Json is
+//! `{"total": records, "messages": [...], "findings": [{"line", "reason"}...]}`
+//! with `"notes"` after the findings when asked for; no Plotmark form.
+//! Counts are written through std::to_string, never a stream, whose locale
+//! could group digits.
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "catalogue/FileCheck.h"
+#include "results/ResultRows.h"
+#include "results/RouteDisplay.h"
+#include "search/Search.h"
+
+namespace wayfind {
+
+enum class OutputForm { Text, Json, Plotmark, Summary };
+
+struct OutputFormName {
+  std::string_view m_szName;
+  OutputForm m_form;
+};
+
+//! The forms by the names the command line takes.
+inline constexpr OutputFormName kOutputFormNames[] = {{"text", OutputForm::Text},
+                                                      {"json", OutputForm::Json},
+                                                      {"plotmark", OutputForm::Plotmark},
+                                                      {"summary", OutputForm::Summary}};
+
+//! The form of that name; none for an unknown name.
+std::optional<OutputForm> OutputFormNamed(std::string_view name);
+//! The name of the form.
+std::string FormName(OutputForm form);
+
+//! What a route search adds to its answer.
+struct RouteAnswer {
+  const SearchResult& m_result;   //!< the routes in result order and the direct distance
+  long long m_nShown = 1;         //!< the route number asked for (kept even when out of range)
+  const RouteDisplay& m_display;  //!< the route shown and its three distance texts
+};
+
+//! A file check's answer: its findings, and its notes when they were asked
+//! for (the JSON form then has "notes", even an empty list).
+struct CheckAnswer {
+  const CFileCheck& m_check;
+  bool m_bNotes = false;
+};
+
+//! One command's answer: rows (a listing, Nearby, Within), a route search
+//! (rows of the route shown, plus `m_pRoute`) or a file check (`m_pCheck`,
+//! no rows).
+struct Answer {
+  std::size_t m_nTotal = 0;                   //!< records loaded from the file
+  std::span<const std::string> m_aMessages;   //!< the system's messages, in the order shown
+  const CResultTable* m_pTable = nullptr;     //!< the rows shown
+  const RouteAnswer* m_pRoute = nullptr;      //!< set for a route search
+  const CheckAnswer* m_pCheck = nullptr;      //!< set for a file check
+};
+
+//! Whether the answer has that form (a file check has no map-viewer form).
+bool HasForm(const Answer& answer, OutputForm form);
+
+//! The answer in one form, written to `out` (a route list is written as it
+//! is read, not built in memory first); nothing for a form it does not have.
+void Render(std::ostream& out, OutputForm form, const Answer& answer);
+std::string Render(OutputForm form, const Answer& answer);
+
+//! The result list as the window hands it on (Copy to Clipboard, Print,
+//! the map-viewer link) in the Text or Plotmark form: every cell decoded
+//! for display, as the list shows it, and "\r\n" line ends.
+std::string WindowText(const CResultTable& table, OutputForm form);
+
+}  // namespace wayfind
