@@ -14,10 +14,12 @@
 #include <thread>
 
 #include "catalogue/CText.h"
-#include "search/Engine.h"
 #include "catalogue/Labels.h"
 #include "ReferenceSearch.h"
+#include "search/Enumerate.h"
+#include "search/RouteStore.h"
 #include "search/Search.h"
+#include "search/WaypointGraph.h"
 
 namespace wayfind {
 namespace {

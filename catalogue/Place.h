@@ -9,6 +9,12 @@
 
 namespace wayfind {
 
+//! Shown when a typed source or destination lacks a direction choice.
+inline constexpr const char* kSourceDirectionsMessage =
+    "You must set the source coordinate directions to continue.";
+inline constexpr const char* kDestDirectionsMessage =
+    "You must set the destination coordinate directions to continue.";
+
 struct PlaceChoice {
   LocIdx m_nPicked = kNoLocation;  //!< the picked entry; kNoLocation: typed
   std::string m_szLat;             //!< typed north/south number text

@@ -14,11 +14,6 @@
 
 namespace wayfind {
 
-inline constexpr const char* kSourceDirectionsMessage =
-    "You must set the source coordinate directions to continue.";
-inline constexpr const char* kDestDirectionsMessage =
-    "You must set the destination coordinate directions to continue.";
-
 //! Which kinds of location Nearby and Within show.
 struct ShowFilter {
   bool m_bShowTowns = true;

@@ -9,12 +9,14 @@
 #include <optional>
 #include <thread>
 
+#include "search/Search.h"
+
 #include "catalogue/CText.h"
-#include "search/Engine.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/Labels.h"
-#include "results/Queries.h"
-#include "search/Search.h"
+#include "search/Enumerate.h"
+#include "search/RouteStore.h"
+#include "search/WaypointGraph.h"
 
 namespace wayfind {
 

@@ -1,12 +1,11 @@
+#include "search/WaypointGraph.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
-
-#include "search/Engine.h"
-#include "catalogue/Geometry.h"
 
 namespace wayfind::engine {
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "catalogue/Place.h"
 #include "cli/Cli.h"
-#include "results/Queries.h"
 #include "search/Search.h"
 #include "SearchTestSupport.h"
 

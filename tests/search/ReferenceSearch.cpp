@@ -6,7 +6,7 @@
 #include "catalogue/CText.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/Labels.h"
-#include "results/Queries.h"
+#include "catalogue/Place.h"
 
 namespace wayfind::reference {
 namespace {

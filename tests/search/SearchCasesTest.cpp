@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "catalogue/CText.h"
-#include "results/Queries.h"
+#include "catalogue/Place.h"
 #include "SearchTestSupport.h"
 
 namespace wayfind::testing {

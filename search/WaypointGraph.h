@@ -1,5 +1,6 @@
 #pragma once
-//! The two searches over one waypoint set, working on legs parsed once.
+//! The waypoint set of one search: legs parsed once, the revisit rule and
+//! the lower bounds the enumeration prunes with, and the shortest route.
 //!
 //! Waypoints are addressed by their position in the waypoint set (0..N-1);
 //! the position order is the order in which candidates are tried, so the
@@ -8,7 +9,6 @@
 //! it is a portal) to another's own coordinates; their doubles are exactly
 //! those of `Distance`, and totals are summed leg by leg in route order.
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +20,6 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Geometry.h"
-#include "search/Search.h"
-#include "search/Spares.h"
 
 namespace wayfind::engine {
 
@@ -115,34 +113,8 @@ class WaypointGraph {
   std::vector<double> m_aShare;
 };
 
-//! Receives the running state of the enumeration, always on the thread
-//! that called `Enumerate`; it decides itself how often to show it.
-class IProgressSink {
- public:
-  virtual ~IProgressSink() = default;
-  virtual void Report(double doneFraction, std::uint64_t storedRoutes) = 0;
-};
-
-struct EngineOptions {
-  unsigned m_nThreads = 1;
-  std::uint64_t m_nSplitAfterNodes = 0;  //!< 0: the default
-  std::uint64_t m_nPieceNodes = 0;       //!< 0: the default
-  std::size_t m_nListCandidates = 0;     //!< 0: the default
-  std::size_t m_nMaxRouteBytes = 0;       //!< already resolved, never 0
-};
-
-struct EngineOutcome {
-  //! Routes through waypoints: the chunks in order, each in found order.
-  std::vector<CRouteList> m_aChunks;
-  std::uint64_t m_nFound = 0;  //!< routes within the cutoff found, kept or not
-  std::uint64_t m_nNodes = 0;
-  bool m_bMemoryLimited = false;
-  bool m_bCancelled = false;
-};
-
-//! Every route within the cutoff, as the depth-first enumeration finds them.
-EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options, IProgressSink& sink,
-                        const std::atomic<bool>& cancel);
+//! Whether bit `x` of a bit set (one bit per position) is set.
+inline bool IsSet(const std::uint64_t* bits, Pos x) { return (bits[x / 64] >> (x % 64)) & 1; }
 
 struct ShortestPath {
   std::vector<LocIdx> m_aStops;
@@ -152,37 +124,5 @@ struct ShortestPath {
 //! The single shortest route (backwards Dijkstra, ties to the lowest
 //! position), or none when walking straight is the shortest.
 std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph);
-
-//! Bytes the route store may use by default: a quarter of physical memory.
-std::size_t DefaultRouteBudget();
-
-//! Asks the system to back a large array with large pages: the route
-//! arrays are written and read all over, and small pages would spend
-//! much of that time on address translation and page faults.
-void AdviseLargePages(const void* data, std::size_t bytes);
-
-//! Makes `array` (empty) hold `capacity` elements without growing: in a
-//! spare when one is kept, else in fresh memory on large pages.
-template <class Vector>
-void ReserveLarge(Vector& array, std::size_t capacity) {
-  if (Spares<Vector>::Take(array, capacity)) return;
-  array.reserve(capacity);
-  AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
-}
-
-//! Makes room for `more` elements, doubling the capacity; a large array
-//! moves into a spare when one is kept.
-template <class Vector>
-void GrowFor(Vector& array, std::size_t more) {
-  if (array.size() + more <= array.capacity()) return;
-  const std::size_t want = std::max({array.capacity() * 2, array.size() + more, std::size_t{32}});
-  if (Vector grown; want * sizeof(array[0]) >= Spares<Vector>::kFromBytes && Spares<Vector>::Take(grown, want)) {
-    grown.assign(array.begin(), array.end());
-    array.swap(grown);
-    return;
-  }
-  array.reserve(want);
-  AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
-}
 
 }  // namespace wayfind::engine

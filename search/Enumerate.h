@@ -1,0 +1,46 @@
+#pragma once
+//! The enumeration: every route through the waypoints within the cutoff,
+//! in the order a plain depth-first walk over the waypoint set finds them.
+//! One thread searches first; a search too large for it goes on split over
+//! every thread, its routes joined in the same found order.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "search/RouteList.h"
+#include "search/WaypointGraph.h"
+
+namespace wayfind::engine {
+
+//! Receives the running state of the enumeration, always on the thread
+//! that called `Enumerate`; it decides itself how often to show it.
+class IProgressSink {
+ public:
+  virtual ~IProgressSink() = default;
+  virtual void Report(double doneFraction, std::uint64_t storedRoutes) = 0;
+};
+
+struct EngineOptions {
+  unsigned m_nThreads = 1;
+  std::uint64_t m_nSplitAfterNodes = 0;  //!< 0: the default
+  std::uint64_t m_nPieceNodes = 0;       //!< 0: the default
+  std::size_t m_nListCandidates = 0;     //!< 0: the default
+  std::size_t m_nMaxRouteBytes = 0;       //!< already resolved, never 0
+};
+
+struct EngineOutcome {
+  //! Routes through waypoints: the chunks in order, each in found order.
+  std::vector<CRouteList> m_aChunks;
+  std::uint64_t m_nFound = 0;  //!< routes within the cutoff found, kept or not
+  std::uint64_t m_nNodes = 0;
+  bool m_bMemoryLimited = false;
+  bool m_bCancelled = false;
+};
+
+//! Every route within the cutoff, as the depth-first enumeration finds them.
+EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options, IProgressSink& sink,
+                        const std::atomic<bool>& cancel);
+
+}  // namespace wayfind::engine

@@ -1,0 +1,216 @@
+#include "search/SplitSearch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "search/Searcher.h"
+#include "search/WorkerPool.h"
+
+namespace wayfind::engine {
+namespace {
+
+// Subtrees per thread aimed at when a search is first split, and the
+// deepest that first split goes: a few suffice, as a piece that turns out
+// large is cut again while the search runs.
+constexpr std::size_t kTasksPerThread = 8;
+constexpr std::size_t kMaxSplitRounds = 8;
+
+// Nodes a thread searches of one piece before it cuts the rest into pieces
+// for every thread to take: about a millisecond.
+constexpr std::uint64_t kPieceNodes = std::uint64_t{1} << 15;
+
+class SplitSearch {
+ public:
+  // Searches `pieces` (the rest of a tree in enumeration order), with
+  // what was searched before in `tally`.
+  SplitSearch(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget, IProgressSink& sink,
+              const std::atomic<bool>& cancel, std::vector<Piece> pieces, const Tally& tally)
+      : m_g(g),
+        m_nListLimit(ListLimit(options)),
+        m_nThreads(options.m_nThreads),
+        m_nPieceNodes(options.m_nPieceNodes != 0 ? options.m_nPieceNodes : kPieceNodes),
+        m_budget(budget),
+        m_sink(sink),
+        m_cancel(cancel),
+        m_aPieces(std::move(pieces)),
+        m_tally(tally) {}
+
+  EngineOutcome Run() {
+    Split();
+    std::vector<std::size_t> subtrees;
+    for (std::size_t i = 0; i < m_aPieces.size(); ++i) {
+      if (!m_aPieces[i].m_bRoute) subtrees.push_back(i);
+    }
+    // The larger subtrees first, so that no large one is left for the end;
+    // their routes are joined in enumeration order all the same.
+    std::stable_sort(subtrees.begin(), subtrees.end(),
+                     [this](std::size_t a, std::size_t b) { return m_aPieces[a].m_dfDist < m_aPieces[b].m_dfDist; });
+    const std::size_t cutPieces = m_aPieces.size();
+    m_aAll.assign(std::make_move_iterator(m_aPieces.begin()), std::make_move_iterator(m_aPieces.end()));
+    m_aStores.resize(m_aAll.size());
+    m_aFollowers.resize(m_aAll.size());
+    m_aQueue.assign(subtrees.begin(), subtrees.end());
+    std::vector<WorkerSlot> slots(m_nThreads);
+    std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
+    // The parts run on the pool's threads; this thread shows their progress.
+    const auto batch = WorkerPool::Shared().Start(m_nThreads, [&](unsigned t) {
+      Searcher searcher(m_g, m_nListLimit, m_budget, m_cancel);
+      searcher.PublishTo(&slots[t]);
+      searcher.LimitEachRun(m_nPieceNodes);
+      Work(searcher);
+      nodes[t] = searcher.Nodes();
+      found[t] = searcher.Found();
+      slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
+      slots[t].m_nFound.store(searcher.Found(), std::memory_order_relaxed);
+    });
+    while (!batch->WaitFor(std::chrono::milliseconds(20))) Report(slots);
+    EngineOutcome out;
+    out.m_nNodes = m_tally.m_nNodes;
+    out.m_nFound = m_tally.m_nFound;
+    for (unsigned t = 0; t < m_nThreads; ++t) {
+      out.m_nNodes += nodes[t];
+      out.m_nFound += found[t];
+    }
+    out.m_bCancelled = m_bCancelled || m_cancel.load();
+    // Each piece's routes, then those of the pieces cut from its rest.
+    std::vector<std::size_t> stack;
+    for (std::size_t i = cutPieces; i-- > 0;) stack.push_back(i);
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      stack.pop_back();
+      const Piece& piece = m_aAll[i];
+      // Routes found while splitting obey the budget's final bound too.
+      if (piece.m_bRoute && piece.m_dfDist <= m_budget.KeepMax()) {
+        std::vector<LocIdx> stops;
+        for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
+        AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size(), 0);
+      }
+      MoveBlocks(m_aStores[i], out.m_aChunks);
+      stack.insert(stack.end(), m_aFollowers[i].rbegin(), m_aFollowers[i].rend());
+    }
+    return out;
+  }
+
+ private:
+  void Report(const std::vector<WorkerSlot>& slots) {
+    double done = m_tally.m_dfDone;
+    std::uint64_t found = m_tally.m_nFound;
+    for (const WorkerSlot& s : slots) {
+      done += s.m_dfDone.load(std::memory_order_relaxed);
+      found += s.m_nFound.load(std::memory_order_relaxed);
+    }
+    m_sink.Report(done, found);
+  }
+
+  // One thread's share: takes subtrees until none is left and none is
+  // being searched. A subtree larger than m_nPieceNodes is searched that far;
+  // the rest of it becomes pieces of its own, after it in enumeration order.
+  void Work(Searcher& searcher) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return !m_aQueue.empty() || m_nBusy == 0 || m_bCancelled; });
+      if (m_cancel.load(std::memory_order_relaxed)) {
+        // Stopped between two pieces: the others leave too.
+        m_bCancelled = true;
+        m_changed.notify_all();
+      }
+      if (m_aQueue.empty() || m_bCancelled) break;
+      const std::size_t i = m_aQueue.front();
+      m_aQueue.pop_front();
+      ++m_nBusy;
+      // Elements of a deque stay in place while others are added.
+      const Piece& piece = m_aAll[i];
+      RouteStore& store = m_aStores[i];
+      lock.unlock();
+      const End end = searcher.Run(piece.m_aPath, piece.m_dfDist, store);
+      std::vector<Piece> rest;
+      if (end == End::NodeLimit) {
+        Tally cut;
+        rest = searcher.Remaining(cut);
+        searcher.Absorb(cut);
+      }
+      lock.lock();
+      --m_nBusy;
+      if (end == End::Cancelled) m_bCancelled = true;
+      for (Piece& p : rest) {
+        const std::size_t j = m_aAll.size();
+        const bool route = p.m_bRoute;
+        m_aAll.push_back(std::move(p));
+        m_aStores.emplace_back();
+        m_aFollowers.emplace_back();
+        m_aFollowers[i].push_back(j);
+        // The rest's last pieces, the ones nearest the top, are the largest: taken first.
+        if (!route) m_aQueue.push_front(j);
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  // Cuts the pieces into smaller ones level by level, each subtree
+  // replaced in place by its children, so the pieces stay in enumeration order.
+  void Split() {
+    const std::size_t target = std::size_t{m_nThreads} * kTasksPerThread;
+    const std::size_t words = m_g.Words();
+    std::vector<std::uint64_t> blocked(words);
+    for (std::size_t round = 0; round < kMaxSplitRounds; ++round) {
+      std::vector<double> dist;
+      for (const Piece& p : m_aPieces) {
+        if (!p.m_bRoute) dist.push_back(p.m_dfDist);
+      }
+      if (dist.empty() || dist.size() >= target || m_cancel.load()) break;
+      // The subtrees with more of the cutoff left are the larger ones: the
+      // half of them with the shorter totals is cut this round.
+      std::nth_element(dist.begin(), dist.begin() + static_cast<std::ptrdiff_t>(dist.size() / 2), dist.end());
+      const double cutFrom = dist[dist.size() / 2];
+      std::vector<Piece> next;
+      for (Piece& piece : m_aPieces) {
+        if (piece.m_bRoute || piece.m_dfDist > cutFrom) {
+          next.push_back(std::move(piece));
+          continue;
+        }
+        std::fill(blocked.begin(), blocked.end(), 0);
+        for (const Pos stop : piece.m_aPath) {
+          const std::uint64_t* bar = m_g.BarredBy(stop);
+          for (std::size_t w = 0; w < words; ++w) blocked[w] |= bar[w];
+        }
+        const std::vector<Pos> cand = CandidatesOf(m_g, piece.m_aPath.back(), piece.m_dfDist, blocked.data());
+        AddChildren(m_g, piece.m_aPath, piece.m_dfDist, cand, 0, next, m_tally);
+      }
+      m_aPieces = std::move(next);
+    }
+  }
+
+  const WaypointGraph& m_g;
+  const std::size_t m_nListLimit;
+  const unsigned m_nThreads;
+  const std::uint64_t m_nPieceNodes;
+  RouteBudget& m_budget;
+  IProgressSink& m_sink;
+  const std::atomic<bool>& m_cancel;
+  std::vector<Piece> m_aPieces;  //!< the pieces cut before the search
+  Tally m_tally;
+  // While the threads search, guarded by m_mutex: every piece, its store
+  // and the pieces cut from its rest, and the subtrees still to search.
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Piece> m_aAll;
+  std::deque<RouteStore> m_aStores;
+  std::deque<std::vector<std::size_t>> m_aFollowers;
+  std::deque<std::size_t> m_aQueue;
+  unsigned m_nBusy = 0;
+  bool m_bCancelled = false;
+};
+
+}  // namespace
+
+EngineOutcome SearchPieces(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget,
+                           IProgressSink& sink, const std::atomic<bool>& cancel, std::vector<Piece> pieces,
+                           const Tally& tally) {
+  return SplitSearch(g, options, budget, sink, cancel, std::move(pieces), tally).Run();
+}
+
+}  // namespace wayfind::engine
