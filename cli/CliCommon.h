@@ -20,6 +20,7 @@ namespace wayfind::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitMessage = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;  //!< a route search stopped by Ctrl-C
 
 //! Raised for a usage error or an unknown place; RunCli prints it and
 //! exits with status 2.
@@ -67,6 +68,7 @@ class Messages {
   explicit Messages(std::ostream& err) : m_err(err) {}
   void Add(const std::string& text);
   const std::vector<std::string>& All() const { return m_aTexts; }
+  std::ostream& Stream() const { return m_err; }
 
  private:
   std::ostream& m_err;

@@ -5,22 +5,27 @@
 #include <climits>
 
 #include "cli/CliCommon.h"
+#include "cli/SearchProgress.h"
 #include "results/RouteDisplay.h"
 #include "search/Search.h"
 
 namespace wayfind::cli {
 namespace {
 
-// Messages of the search go to stderr and into the JSON "messages".
+// Messages of the search go to stderr and into the JSON "messages";
+// progress goes to the terminal's progress line.
 class CliHost final : public ISearchHost {
  public:
-  explicit CliHost(Messages& messages) : m_messages(messages) {}
-  void ShowMessage(const std::string& text) override { m_messages.Add(text); }
-  void SetProgress(int) override {}
-  void SetCountText(const std::string&) override {}
+  CliHost(Messages& messages, CProgressLine& progress) : m_messages(messages), m_progress(progress) {}
+  void ShowMessage(const std::string& text) override {
+    m_progress.WithoutLine([&] { m_messages.Add(text); });
+  }
+  void SetProgress(int position) override { m_progress.SetProgress(position); }
+  void SetCountText(const std::string& text) override { m_progress.SetCountText(text); }
 
  private:
   Messages& m_messages;
+  CProgressLine& m_progress;
 };
 
 bool AllDigits(std::string_view text) {
@@ -119,9 +124,17 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
   options.m_bUseTowns = line.Has("--use-towns");
   request.m_travel = ParseTravelRules(line, world);
 
-  CliHost host(messages);
-  const std::atomic<bool> cancel{false};
-  const SearchResult result = FindRoutes(world.m_catalogue, request, host, cancel);
+  std::atomic<bool> cancel{false};
+  bool interrupted = false;
+  SearchResult result;
+  {
+    // Ctrl-C stops the search as Stop Search does; what it found is shown.
+    const CInterruptScope interrupt(cancel);
+    CProgressLine progress(messages.Stream(), CProgressLine::IsTerminal(messages.Stream()));
+    CliHost host(messages, progress);
+    result = FindRoutes(world.m_catalogue, request, host, cancel);
+    interrupted = interrupt.Interrupted();
+  }
 
   // A number outside 1..m leaves route 1 shown.
   const CRouteOrder& routes = result.m_aRoutes;
@@ -135,6 +148,7 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
 
   const RouteAnswer route{result, number, display};
   Render(out, line.m_format, Answer{world.m_catalogue.m_nTotal, messages.All(), &display.m_table, &route});
+  if (interrupted) return kExitInterrupted;
   return result.m_bStoppedByMessage ? kExitMessage : kExitOk;
 }
 

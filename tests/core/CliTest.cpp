@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli/Cli.h"
@@ -247,6 +253,58 @@ TEST_F(Cli, EmptyCatalogueStopsBeforeTheSourceMessage) {
     EXPECT_EQ(err.str(), "") << command;
   }
   std::filesystem::remove(path);
+}
+
+// Whether the process `pid` has a handler for `signo` (its SigCgt mask).
+bool CatchesSignal(pid_t pid, int signo) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signo - 1) & 1) != 0;
+  }
+  return false;
+}
+
+// Ctrl-C during a long search stops it as Stop Search does: route 1 of
+// what was found is printed and the exit status is 130.
+TEST(CliInterrupt, StopsTheSearchAndPrintsRouteOne) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGINT, SIG_DFL);  // as on a terminal, whatever the test runner ignores
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDERR_FILENO);
+    ::close(pipeFds[0]);
+    ::execl(WAYFIND_CLI, WAYFIND_CLI, "--locations", WAYFIND_SAMPLE_WORLD, "routes", "--from", "#0", "--to", "#1",
+            "--all-routes", "--use-towns", "--cutoff", "1000", "--max-routes-memory", "50000000",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!CatchesSignal(child, SIGINT) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the search
+  ::kill(child, SIGINT);
+  std::string out;
+  char buffer[4096];
+  pollfd readable{pipeFds[0], POLLIN, 0};
+  while (std::chrono::steady_clock::now() < deadline && ::poll(&readable, 1, 1000) >= 0) {
+    if ((readable.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeFds[0]);
+  if (std::chrono::steady_clock::now() >= deadline) ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(out.rfind("  0.0 :     : Fennick Aluvian Town (56.8N, 56.4W)\n", 0), 0u) << out;
 }
 
 }  // namespace
