@@ -13,7 +13,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CText.h"
-#include "shell/MapWindow.h"
+#include "shell/map/MapWindow.h"
 
 namespace {
 

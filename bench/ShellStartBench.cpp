@@ -13,9 +13,9 @@
 
 #include "catalogue/CText.h"
 #include "catalogue/Labels.h"
-#include "shell/LocationCombo.h"
-#include "shell/MessageBox.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/LocationCombo.h"
+#include "shell/window/MessageBox.h"
+#include "shell/window/WayfindDlg.h"
 
 namespace {
 

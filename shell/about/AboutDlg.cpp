@@ -1,4 +1,4 @@
-#include "shell/AboutDlg.h"
+#include "shell/about/AboutDlg.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/HyperlinkStatic.h"
+#include "shell/about/HyperlinkStatic.h"
 
 namespace wayfind::shell {
 namespace {

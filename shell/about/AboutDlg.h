@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "shell/VersionRecord.h"
+#include "shell/about/VersionRecord.h"
 
 class CHyperlinkStatic;
 class QPlainTextEdit;

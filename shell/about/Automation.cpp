@@ -1,4 +1,4 @@
-#include "shell/Automation.h"
+#include "shell/about/Automation.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -8,9 +8,9 @@
 #include <QSaveFile>
 #include <iostream>
 
-#include "shell/MessageBox.h"
-#include "shell/Startup.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/MessageBox.h"
+#include "shell/about/Startup.h"
+#include "shell/window/WayfindDlg.h"
 
 namespace wayfind::shell {
 namespace {

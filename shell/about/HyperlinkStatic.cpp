@@ -1,4 +1,4 @@
-#include "shell/HyperlinkStatic.h"
+#include "shell/about/HyperlinkStatic.h"
 
 #include <QApplication>
 #include <QDesktopServices>

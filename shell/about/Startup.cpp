@@ -1,7 +1,7 @@
-#include "shell/Startup.h"
+#include "shell/about/Startup.h"
 
 #include "catalogue/CText.h"
-#include "shell/VersionRecord.h"
+#include "shell/about/VersionRecord.h"
 
 namespace wayfind {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/VersionRecord.h"
+#include "shell/about/VersionRecord.h"
 
 #include "catalogue/CText.h"
 #include "VersionInfo.h"

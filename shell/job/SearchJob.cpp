@@ -1,9 +1,9 @@
-#include "shell/SearchJob.h"
+#include "shell/job/SearchJob.h"
 
 #include <QWidget>
 #include <iostream>
 
-#include "shell/MessageBox.h"
+#include "shell/window/MessageBox.h"
 
 namespace wayfind::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/SearchingDlg.h"
+#include "shell/job/SearchingDlg.h"
 
 #include <QCloseEvent>
 #include <QProgressBar>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "shell/HyperlinkStatic.h"
+#include "shell/about/HyperlinkStatic.h"
 
 namespace wayfind::shell {
 

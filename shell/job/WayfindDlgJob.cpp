@@ -2,12 +2,12 @@
 // commands: Copy to Clipboard, Link to Plotmark and Print.
 #include <QAction>
 
-#include "shell/Clipboard.h"
-#include "shell/Commands.h"
-#include "shell/MessageBox.h"
-#include "shell/Printing.h"
-#include "shell/ResultModel.h"
-#include "shell/WayfindDlg.h"
+#include "shell/output/Clipboard.h"
+#include "shell/window/Commands.h"
+#include "shell/window/MessageBox.h"
+#include "shell/output/Printing.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/WayfindDlg.h"
 
 namespace wayfind::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/MapLink.h"
+#include "shell/map/MapLink.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "shell/Commands.h"
-#include "shell/Icons.h"
-#include "shell/MapWindow.h"
-#include "shell/ResultModel.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/Commands.h"
+#include "shell/window/Icons.h"
+#include "shell/map/MapWindow.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/WayfindDlg.h"
 
 namespace wayfind::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/MapWindow.h"
+#include "shell/map/MapWindow.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "shell/Clipboard.h"
+#include "shell/output/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "shell/Printing.h"
+#include "shell/output/Printing.h"
 
 #include <QFont>
 #include <QTextOption>

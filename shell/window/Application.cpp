@@ -1,4 +1,4 @@
-#include "shell/Application.h"
+#include "shell/window/Application.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -7,13 +7,13 @@
 #include <iostream>
 #include <string>
 
-#include "shell/Automation.h"
-#include "shell/Icons.h"
-#include "shell/MapLink.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
-#include "shell/Termination.h"
-#include "shell/WayfindDlg.h"
+#include "shell/about/Automation.h"
+#include "shell/window/Icons.h"
+#include "shell/map/MapLink.h"
+#include "shell/window/Settings.h"
+#include "shell/about/Startup.h"
+#include "shell/window/Termination.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind::shell;
 

@@ -1,6 +1,6 @@
-#include "shell/Commands.h"
+#include "shell/window/Commands.h"
 
-#include "shell/WayfindDlg.h"
+#include "shell/window/WayfindDlg.h"
 
 namespace wayfind::shell {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/Icons.h"
+#include "shell/window/Icons.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <map>
 
-#include "shell/Commands.h"
+#include "shell/window/Commands.h"
 
 namespace wayfind::shell {
 namespace {

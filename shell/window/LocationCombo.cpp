@@ -1,4 +1,4 @@
-#include "shell/LocationCombo.h"
+#include "shell/window/LocationCombo.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "shell/MessageBox.h"
+#include "shell/window/MessageBox.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/ResultModel.h"
+#include "shell/window/ResultModel.h"
 
 #include "output/TextForms.h"
 

@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "shell/window/Settings.h"
 
 #include <QSettings>
 #include <cmath>

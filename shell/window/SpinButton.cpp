@@ -1,4 +1,4 @@
-#include "shell/SpinButton.h"
+#include "shell/window/SpinButton.h"
 
 #include <QLineEdit>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "shell/Termination.h"
+#include "shell/window/Termination.h"
 
 #include <QGuiApplication>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "shell/WayfindDlg.h"
+#include "shell/window/WayfindDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,17 +17,17 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/AboutDlg.h"
+#include "shell/about/AboutDlg.h"
 #include "catalogue/CText.h"
-#include "shell/Commands.h"
+#include "shell/window/Commands.h"
 #include "catalogue/Geometry.h"
-#include "shell/Icons.h"
-#include "shell/LocationCombo.h"
-#include "shell/MessageBox.h"
+#include "shell/window/Icons.h"
+#include "shell/window/LocationCombo.h"
+#include "shell/window/MessageBox.h"
 #include "results/Queries.h"
-#include "shell/ResultModel.h"
+#include "shell/window/ResultModel.h"
 #include "results/RouteDisplay.h"
-#include "shell/SpinButton.h"
+#include "shell/window/SpinButton.h"
 #include "output/TextForms.h"
 
 #ifndef WAYFIND_DATA_DIR

@@ -45,10 +45,10 @@
 #include "results/ResultRows.h"
 #include "search/Search.h"
 #include "search/SearchRun.h"
-#include "shell/Commands.h"
-#include "shell/SearchJob.h"
-#include "shell/SearchingDlg.h"
-#include "shell/Settings.h"
+#include "shell/window/Commands.h"
+#include "shell/job/SearchJob.h"
+#include "shell/job/SearchingDlg.h"
+#include "shell/window/Settings.h"
 
 class QAction;
 class QCheckBox;

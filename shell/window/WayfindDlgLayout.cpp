@@ -20,12 +20,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "shell/Commands.h"
-#include "shell/Icons.h"
-#include "shell/LocationCombo.h"
-#include "shell/ResultModel.h"
-#include "shell/SpinButton.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/Commands.h"
+#include "shell/window/Icons.h"
+#include "shell/window/LocationCombo.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/SpinButton.h"
+#include "shell/window/WayfindDlg.h"
 
 namespace wayfind::shell {
 namespace {

@@ -1,3 +1,3 @@
-#include "shell/Application.h"
+#include "shell/window/Application.h"
 
 int main(int argc, char** argv) { return RunApplication(argc, argv); }

@@ -9,10 +9,10 @@
 #include <map>
 #include <sstream>
 
-#include "shell/AboutDlg.h"
-#include "shell/HyperlinkStatic.h"
-#include "shell/Startup.h"
-#include "shell/VersionRecord.h"
+#include "shell/about/AboutDlg.h"
+#include "shell/about/HyperlinkStatic.h"
+#include "shell/about/Startup.h"
+#include "shell/about/VersionRecord.h"
 
 using wayfind::CVersionRecord;
 using wayfind::shell::CAboutDlg;

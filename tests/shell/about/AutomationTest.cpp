@@ -22,10 +22,10 @@
 #include <csignal>
 #include <thread>
 
-#include "shell/Automation.h"
-#include "shell/Commands.h"
-#include "shell/MessageBox.h"
-#include "shell/WayfindDlg.h"
+#include "shell/about/Automation.h"
+#include "shell/window/Commands.h"
+#include "shell/window/MessageBox.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind::shell;
 

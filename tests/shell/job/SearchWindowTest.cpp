@@ -18,12 +18,12 @@
 
 #include "catalogue/CText.h"
 
-#include "shell/Commands.h"
-#include "shell/HyperlinkStatic.h"
-#include "shell/MessageBox.h"
-#include "shell/ResultModel.h"
-#include "shell/Termination.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/Commands.h"
+#include "shell/about/HyperlinkStatic.h"
+#include "shell/window/MessageBox.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/Termination.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

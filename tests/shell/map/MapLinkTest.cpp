@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "shell/Commands.h"
-#include "shell/LocationCombo.h"
-#include "shell/MapLink.h"
-#include "shell/MapWindow.h"
-#include "shell/MessageBox.h"
-#include "shell/ResultModel.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/Commands.h"
+#include "shell/window/LocationCombo.h"
+#include "shell/map/MapLink.h"
+#include "shell/map/MapWindow.h"
+#include "shell/window/MessageBox.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

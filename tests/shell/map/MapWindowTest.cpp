@@ -7,7 +7,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Labels.h"
-#include "shell/MapWindow.h"
+#include "shell/map/MapWindow.h"
 
 using namespace wayfind;
 using wayfind::shell::CMapWindow;

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/Clipboard.h"
-#include "shell/Commands.h"
-#include "shell/ResultModel.h"
+#include "shell/output/Clipboard.h"
+#include "shell/window/Commands.h"
+#include "shell/window/ResultModel.h"
 #include "TestRows.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

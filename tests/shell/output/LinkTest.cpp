@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/Commands.h"
-#include "shell/ResultModel.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/Commands.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;

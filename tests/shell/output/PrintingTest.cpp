@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/Clipboard.h"
-#include "shell/Printing.h"
+#include "shell/output/Clipboard.h"
+#include "shell/output/Printing.h"
 #include "TestRows.h"
 
 using namespace wayfind;

@@ -25,16 +25,16 @@
 #include <unistd.h>
 
 #include "catalogue/CText.h"
-#include "shell/Commands.h"
-#include "shell/Icons.h"
-#include "shell/LocationCombo.h"
-#include "shell/MessageBox.h"
-#include "shell/ResultModel.h"
+#include "shell/window/Commands.h"
+#include "shell/window/Icons.h"
+#include "shell/window/LocationCombo.h"
+#include "shell/window/MessageBox.h"
+#include "shell/window/ResultModel.h"
 #include "results/Queries.h"
 #include "search/Search.h"
-#include "shell/Settings.h"
-#include "shell/SpinButton.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/Settings.h"
+#include "shell/window/SpinButton.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
