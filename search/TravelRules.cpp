@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "catalogue/CText.h"
+#include "catalogue/Labels.h"
 #include "catalogue/LevelLimit.h"
 
 namespace wayfind {
@@ -58,6 +60,24 @@ std::vector<LocIdx> FindPortalKeys(const CCatalogue& catalogue, const std::set<C
     found.push_back(it == first.end() ? kNoLocation : it->second);
   }
   return found;
+}
+
+std::vector<AvoidedPortalRow> AvoidedPortalRows(const CCatalogue& catalogue, const std::set<CPortalKey>& keys) {
+  const std::vector<LocIdx> found = FindPortalKeys(catalogue, keys);
+  std::vector<AvoidedPortalRow> rows;
+  rows.reserve(keys.size());
+  std::size_t i = 0;
+  for (const CPortalKey& key : keys) {
+    const LocIdx at = found[i++];
+    AvoidedPortalRow row{key, {}, at != kNoLocation};
+    row.m_szText = row.m_bPresent ? DescribeLocation(catalogue.m_aLocations[at], Form::Description)
+                                  : key.m_szName + " Portal (" + key.m_szLat + ", " + key.m_szLon + ") to " + key.m_szType;
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const AvoidedPortalRow& a, const AvoidedPortalRow& b) {
+    return CompareNoCase(a.m_szText, b.m_szText) < 0;
+  });
+  return rows;
 }
 
 }  // namespace wayfind

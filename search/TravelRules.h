@@ -59,4 +59,16 @@ std::set<CPortalKey> DecodeAvoidList(std::string_view text);
 //! kNoLocation when its record is no longer in the file.
 std::vector<LocIdx> FindPortalKeys(const CCatalogue& catalogue, const std::set<CPortalKey>& keys);
 
+//! One line of the avoided-portals list: the key, the portal's description
+//! (for a key whose record is gone, "NAME Portal (LAT, LON) to TYPE" from
+//! the key) and whether its record is in the catalogue.
+struct AvoidedPortalRow {
+  CPortalKey m_key;
+  std::string m_szText;
+  bool m_bPresent = false;
+};
+
+//! The lines of the list, ordered by text ignoring ASCII case, then by key.
+std::vector<AvoidedPortalRow> AvoidedPortalRows(const CCatalogue& catalogue, const std::set<CPortalKey>& keys);
+
 }  // namespace wayfind

@@ -77,7 +77,7 @@ TEST(TravelRules, AvoidListTextRoundTripsAndSkipsBrokenLines) {
   EXPECT_EQ(DecodeAvoidList(std::string(10 << 20, ',') + "\nA,B,C,D\n"), one);
 }
 
-TEST(TravelRules, FindsTheRecordsOfKeysAndMissesGoneOnes) {
+TEST(TravelRules, AvoidedPortalsAreFoundByKeyAndGoneOnesKept) {
   TestWorld world;
   LoadWorld(world, kGates);
   const CCatalogue& c = world.m_catalogue;
@@ -86,6 +86,17 @@ TEST(TravelRules, FindsTheRecordsOfKeysAndMissesGoneOnes) {
   std::vector<LocIdx> want;
   for (const CPortalKey& key : keys) want.push_back(key.m_szName == "Gone" ? kNoLocation : key.m_szName == "Gate One" ? 2 : 4);
   EXPECT_EQ(FindPortalKeys(c, keys), want);
+  // The dialog's lines: by description ignoring case, a gone key by its own texts.
+  std::vector<std::string> texts;
+  std::vector<bool> present;
+  for (const AvoidedPortalRow& row : AvoidedPortalRows(c, keys)) {
+    texts.push_back(row.m_szText);
+    present.push_back(row.m_bPresent);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Gate Four Portal (3.0S, 0.0E) to Far3 (1.0S, 10.0E)",
+                                             "Gate One Portal (0.0N, 3.0E) to Far1 (0.0N, 9.0E)",
+                                             "Gone Portal (1.0N, 1.0E) to Far"}));
+  EXPECT_EQ(present, (std::vector<bool>{true, true, false}));
 }
 
 TEST(TravelRules, SearchGoesOnlyThroughPortalsLeftIn) {

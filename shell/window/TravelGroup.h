@@ -1,0 +1,53 @@
+#pragma once
+//! CTravelGroup: the "Travel" group of options beside "Find Route Options".
+//! "My Level:" (a spin box; 0, the initial value, reads "Any" and sets no
+//! level rule), "Skip Other Restrictions", the "Avoided Portals…" button,
+//! and the count of portals the rules leave out, shown only while a rule is
+//! on ("12 portals left out").
+
+#include <QGroupBox>
+#include <cstddef>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace wayfind::shell {
+
+//! The highest level the spin box offers; a stored level above it is not read.
+inline constexpr int kMaxMyLevel = 9999;
+
+class CTravelGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  explicit CTravelGroup(QWidget* parent = nullptr);
+
+  int MyLevel() const;
+  void SetMyLevel(int level);
+  bool SkipOtherRestrictions() const;
+  void SetSkipOtherRestrictions(bool skip);
+  //! Shows "N portals left out" while `rulesOn`, nothing otherwise.
+  void ShowLeftOut(std::size_t count, bool rulesOn);
+
+  QSpinBox* LevelBox() const { return m_pMyLevel; }
+  QCheckBox* SkipBox() const { return m_pSkipOther; }
+  QPushButton* AvoidedButton() const { return m_pAvoided; }
+  QLabel* LeftOutLabel() const { return m_pLeftOut; }
+
+ signals:
+  //! The level or the skip flag changed by the user or by a setter.
+  void RulesChanged();
+  void AvoidedPortalsClicked();
+
+ private:
+  QSpinBox* m_pMyLevel = nullptr;
+  QCheckBox* m_pSkipOther = nullptr;
+  QPushButton* m_pAvoided = nullptr;
+  QLabel* m_pLeftOut = nullptr;
+};
+
+//! "1 portal left out", "12 portals left out".
+QString LeftOutText(std::size_t count);
+
+}  // namespace wayfind::shell
