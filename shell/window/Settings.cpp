@@ -32,10 +32,18 @@ struct Int32RealField {
 struct TextField {
   std::string StoredSettings::*m_pMember;
 };
+//! A level: a whole number, read back only from 0 to kMaxMyLevel.
+struct LevelField {
+  int StoredSettings::*m_pMember;
+};
+//! A set of portal keys stored as one text of lines, of any length.
+struct AvoidListField {
+  std::set<CPortalKey> StoredSettings::*m_pMember;
+};
 
 struct StoredValue {
   const char* m_szName;
-  std::variant<FlagField, Int32RealField, TextField> m_conversion;
+  std::variant<FlagField, Int32RealField, TextField, LevelField, AvoidListField> m_conversion;
 };
 
 //! Every stored value, in the order they are read and written.
@@ -53,6 +61,9 @@ const StoredValue kStoredValues[] = {
     {"m_dfCutOff", Int32RealField{&StoredSettings::m_dfCutOff}},
     {"m_szTiedLifestone", TextField{&StoredSettings::m_szTiedLifestone}},
     {"m_szTiedPortal", TextField{&StoredSettings::m_szTiedPortal}},
+    {"m_nMyLevel", LevelField{&StoredSettings::m_nMyLevel}},
+    {"m_bSkipOtherRestrictions", FlagField{&StoredSettings::m_bSkipOtherRestrictions}},
+    {"m_szAvoidPortals", AvoidListField{&StoredSettings::m_avoidPortals}},
 };
 
 template <typename... F>
@@ -73,19 +84,20 @@ std::optional<std::uint32_t> ReadInt32(const QSettings& store, const char* name)
   return static_cast<std::uint32_t>(*number);
 }
 
-//! A stored text: a text (written as UTF-8) or a byte array (written so for
-//! record bytes that are not UTF-8); longer than the buffer allows is not read.
-std::optional<std::string> ReadText(const QSettings& store, const char* name) {
+//! A stored text of any length: a text (written as UTF-8) or a byte array
+//! (written so for record bytes that are not UTF-8).
+std::optional<std::string> ReadAnyText(const QSettings& store, const char* name) {
   const QVariant value = store.value(name);
   if (!value.isValid()) return std::nullopt;
-  std::string bytes;
-  if (value.typeId() == QMetaType::QByteArray)
-    bytes = value.toByteArray().toStdString();
-  else if (value.typeId() == QMetaType::QString)
-    bytes = value.toString().toStdString();
-  else
-    return std::nullopt;
-  if (bytes.size() + 1 > kTextBuffer) return std::nullopt;
+  if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
+  if (value.typeId() == QMetaType::QString) return value.toString().toStdString();
+  return std::nullopt;
+}
+
+//! A stored text that fits the buffer; a longer one is not read.
+std::optional<std::string> ReadText(const QSettings& store, const char* name) {
+  std::optional<std::string> bytes = ReadAnyText(store, name);
+  if (bytes && bytes->size() + 1 > kTextBuffer) return std::nullopt;
   return bytes;
 }
 
@@ -108,6 +120,14 @@ void LoadValues(const QSettings& store, StoredSettings& settings) {
                    [&](TextField t) {
                      if (auto text = ReadText(store, v.m_szName)) settings.*t.m_pMember = std::move(*text);
                    },
+                   [&](LevelField l) {
+                     const auto value = ReadInt32(store, v.m_szName);
+                     if (value && *value <= static_cast<std::uint32_t>(kMaxMyLevel))
+                       settings.*l.m_pMember = static_cast<int>(*value);
+                   },
+                   [&](AvoidListField a) {
+                     if (const auto text = ReadAnyText(store, v.m_szName)) settings.*a.m_pMember = DecodeAvoidList(*text);
+                   },
                },
                v.m_conversion);
   }
@@ -120,6 +140,8 @@ void SaveValues(QSettings& store, const StoredSettings& settings) {
                    [&](FlagField f) { store.setValue(v.m_szName, settings.*f.m_pMember); },
                    [&](Int32RealField r) { store.setValue(v.m_szName, CutOffToStored(settings.*r.m_pMember)); },
                    [&](TextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
+                   [&](LevelField l) { store.setValue(v.m_szName, settings.*l.m_pMember); },
+                   [&](AvoidListField a) { store.setValue(v.m_szName, TextValue(EncodeAvoidList(settings.*a.m_pMember))); },
                },
                v.m_conversion);
   }
@@ -159,6 +181,14 @@ SearchOptions StoredSettings::SearchOptionsOf() const {
   options.m_bUseTiedPortal = m_bUseTiedPortal != 0;
   options.m_dfCutOff = m_dfCutOff;
   return options;
+}
+
+TravelRules StoredSettings::TravelRulesOf() const {
+  TravelRules rules;
+  rules.m_nMyLevel = m_nMyLevel;
+  rules.m_bSkipOtherRestrictions = m_bSkipOtherRestrictions != 0;
+  rules.m_avoidPortals = m_avoidPortals;
+  return rules;
 }
 
 ShowFilter StoredSettings::Filter() const {

@@ -1,5 +1,5 @@
 #pragma once
-//! The thirteen settings that survive from one run to the next, kept in the
+//! The sixteen settings that survive from one run to the next, kept in the
 //! per-user store of organisation "Quillfen", application "Wayfind" (on this
 //! platform the file Quillfen/Wayfind.conf in the user's configuration
 //! directory). The main window holds one `StoredSettings` and shows it
@@ -11,8 +11,11 @@
 //! stored as a 32-bit integer (truncated toward zero, saturated at the
 //! integer limits) and read back as that 32-bit pattern taken unsigned; the
 //! tied texts are stored as the text itself and read back only up to 1,023
-//! bytes. A value that is missing or does not convert keeps its initial
-//! value.
+//! bytes. The travel rules: the level is stored as a number and read back
+//! only from 0 to kMaxMyLevel; the avoid list is stored as one text, a line
+//! per portal key (see EncodeAvoidList), read back whatever its length, a
+//! broken line skipped. A value that is missing or does not convert keeps
+//! its initial value.
 //!
 //! Adding an option: a field here with its initial value; a row in the store
 //! table (`kStoredValues` in Settings.cpp: its stored name and which of the
@@ -21,12 +24,16 @@
 //! changes a search or a query, a line in `SearchOptionsOf` or `Filter`.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "results/Queries.h"
 #include "search/Search.h"
 
 namespace wayfind::shell {
+
+//! The highest level "My Level:" takes; a stored level above it is not read.
+inline constexpr int kMaxMyLevel = 9999;
 
 struct StoredSettings {
   int m_bMapLinked = 0;
@@ -42,9 +49,14 @@ struct StoredSettings {
   double m_dfCutOff = 30.0;
   std::string m_szTiedLifestone;
   std::string m_szTiedPortal;
+  int m_nMyLevel = 0;  //!< 0: no level rule
+  int m_bSkipOtherRestrictions = 0;
+  std::set<CPortalKey> m_avoidPortals;  //!< stored as "m_szAvoidPortals"
 
   //! The search options these settings choose (the rest keep their defaults).
   SearchOptions SearchOptionsOf() const;
+  //! The travel rules of a search.
+  TravelRules TravelRulesOf() const;
   //! What Nearby and Within show.
   ShowFilter Filter() const;
 
@@ -55,7 +67,7 @@ struct StoredSettings {
 //! replaces the initial one. An unreadable or damaged store gives `initial`.
 StoredSettings ReadSettings(const StoredSettings& initial = {});
 
-//! Writes all thirteen values, replacing the store file atomically. Returns
+//! Writes all sixteen values, replacing the store file atomically. Returns
 //! false (after reporting on stderr) when the store could not be written.
 bool WriteSettings(const StoredSettings& settings);
 

@@ -1,10 +1,12 @@
 #include "shell/window/TravelGroup.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include "shell/window/Settings.h"
 
 namespace wayfind::shell {
 
@@ -14,10 +16,9 @@ QString LeftOutText(std::size_t count) {
 
 CTravelGroup::CTravelGroup(QWidget* parent) : QGroupBox("Travel", parent) {
   setObjectName("groupTravel");
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(8, 4, 8, 6);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(4);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 2, 8, 4);
+  row->setSpacing(8);
 
   m_pMyLevel = new QSpinBox(this);
   m_pMyLevel->setObjectName("myLevel");
@@ -42,13 +43,15 @@ CTravelGroup::CTravelGroup(QWidget* parent) : QGroupBox("Travel", parent) {
   m_pLeftOut->setObjectName("portalsLeftOut");
   m_pLeftOut->setAccessibleName("Portals left out");
 
-  grid->addWidget(label, 0, 0);
-  grid->addWidget(m_pMyLevel, 0, 1);
-  grid->addWidget(m_pSkipOther, 1, 0, 1, 2);
-  grid->addWidget(m_pAvoided, 2, 0, 1, 2);
-  grid->addWidget(m_pLeftOut, 3, 0, 1, 2);
-  grid->setColumnStretch(1, 1);
-  grid->setRowStretch(4, 1);
+  m_pMyLevel->setMinimumWidth(fontMetrics().horizontalAdvance("99999") + 40);
+  row->addWidget(label);
+  row->addWidget(m_pMyLevel);
+  row->addSpacing(8);
+  row->addWidget(m_pSkipOther);
+  row->addSpacing(8);
+  row->addWidget(m_pAvoided);
+  row->addSpacing(8);
+  row->addWidget(m_pLeftOut, 1);
 
   connect(m_pMyLevel, &QSpinBox::valueChanged, this, &CTravelGroup::RulesChanged);
   connect(m_pSkipOther, &QCheckBox::toggled, this, &CTravelGroup::RulesChanged);

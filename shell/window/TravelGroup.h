@@ -1,5 +1,5 @@
 #pragma once
-//! CTravelGroup: the "Travel" group of options beside "Find Route Options".
+//! CTravelGroup: the "Travel" group of options, one row under the options.
 //! "My Level:" (a spin box; 0, the initial value, reads "Any" and sets no
 //! level rule), "Skip Other Restrictions", the "Avoided Portals…" button,
 //! and the count of portals the rules leave out, shown only while a rule is
@@ -14,9 +14,6 @@ class QPushButton;
 class QSpinBox;
 
 namespace wayfind::shell {
-
-//! The highest level the spin box offers; a stored level above it is not read.
-inline constexpr int kMaxMyLevel = 9999;
 
 class CTravelGroup : public QGroupBox {
   Q_OBJECT

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
@@ -28,6 +29,7 @@
 #include "shell/window/ResultModel.h"
 #include "results/RouteDisplay.h"
 #include "shell/window/SpinButton.h"
+#include "shell/window/TravelGroup.h"
 #include "output/TextForms.h"
 
 #ifndef WAYFIND_DATA_DIR
@@ -75,7 +77,7 @@ std::optional<int> Direction(const CLocationCombo* list) {
 
 //! One entry of the field exchange: a control and the member it shows.
 struct CWayfindDlg::Binding {
-  enum class Kind { Text, Integer, Real, Check, Radio };
+  enum class Kind { Text, Integer, Real, Check, Radio, Spin };
   Kind m_kind;
   QWidget* m_pControl;
   QWidget* m_pSecond = nullptr;  //!< the second radio button
@@ -109,6 +111,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   CreateControls();
   CreateBindings();
   ConnectControls();
+  ConnectTravel();
   UpdateData(false);
   ConnectSearchJob();
 }
@@ -157,6 +160,8 @@ void CWayfindDlg::CreateBindings() {
       check(m_pUseTiedLifestone, m_settings.m_bUseTiedLifestone),
       check(m_pUseTiedPortal, m_settings.m_bUseTiedPortal),
       check(m_pShowPortalExits, m_settings.m_bShowPortalExits),
+      Binding{K::Spin, m_pTravel->LevelBox(), nullptr, nullptr, &m_settings.m_nMyLevel},
+      check(m_pTravel->SkipBox(), m_settings.m_bSkipOtherRestrictions),
   };
 }
 
@@ -216,6 +221,7 @@ bool CWayfindDlg::UpdateData(bool saveAndValidate) {
           static_cast<QRadioButton*>(b.m_pControl)->setChecked(*b.m_pInt == 0);
           static_cast<QRadioButton*>(b.m_pSecond)->setChecked(*b.m_pInt == 1);
           break;
+        case K::Spin: static_cast<QSpinBox*>(b.m_pControl)->setValue(*b.m_pInt); break;
       }
       continue;
     }
@@ -232,6 +238,7 @@ bool CWayfindDlg::UpdateData(bool saveAndValidate) {
           return false;
         break;
       case K::Check: *b.m_pInt = static_cast<QCheckBox*>(b.m_pControl)->isChecked() ? 1 : 0; break;
+      case K::Spin: *b.m_pInt = static_cast<QSpinBox*>(b.m_pControl)->value(); break;
       case K::Radio:
         *b.m_pInt = static_cast<QRadioButton*>(b.m_pControl)->isChecked()   ? 0
                     : static_cast<QRadioButton*>(b.m_pSecond)->isChecked() ? 1
@@ -278,6 +285,7 @@ void CWayfindDlg::OnInitDialog() {
   OnTiedLifestonePicked();
   ApplyTiedText(m_pTiedPortal, m_pickers.m_tiedPortal, m_settings.m_szTiedPortal);
   OnTiedPortalPicked();
+  OnTravelRulesChanged();
   AutoSizeColumns();
   m_bInitialized = true;
   if (!m_szStartupMessage.empty()) ShowMessageWithoutWaiting(this, m_szStartupMessage);
@@ -482,6 +490,7 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   request.m_nTiedLifestone = m_pTiedLifestone->SelectedIndex();
   request.m_nTiedPortal = m_pTiedPortal->SelectedIndex();
   request.m_options = m_settings.SearchOptionsOf();
+  request.m_travel = m_settings.TravelRulesOf();
   return request;
 }
 

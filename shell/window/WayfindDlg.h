@@ -54,6 +54,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
 class QTableView;
 class QToolBar;
@@ -63,6 +64,7 @@ namespace wayfind::shell {
 class CLocationCombo;
 class CResultModel;
 class CSpinButton;
+class CTravelGroup;
 class CWayfindDlgAutoProxy;
 
 //! The controls of one "Source" or "Destination" group.
@@ -154,6 +156,15 @@ class CWayfindDlg : public QDialog {
   const SearchResult& Search() const { return m_search; }
   CResultModel* ResultModel() const { return m_resultModel; }
 
+  //! Puts the loaded portal `entry` on the avoid list, or takes it off.
+  void SetPortalAvoided(LocIdx entry, bool avoided);
+  //! "Avoid This Portal" or "Use This Portal Again" for `entry` into `menu`
+  //! when it is a loaded portal; nothing otherwise. Every context menu of a
+  //! row or picker that shows a location takes these.
+  void AddPortalActions(QMenu& menu, LocIdx entry);
+  //! The count of portals the travel rules on screen leave out.
+  std::size_t LeftOutCount() const;
+
  public slots:
   void OnFindRoutes();
   void OnNearby();
@@ -178,6 +189,10 @@ class CWayfindDlg : public QDialog {
   void OnTiedLifestonePicked();
   void OnTiedPortalPicked();
   void OnRouteNumberChanged();
+  //! The travel rules or what they judge changed: the count is shown again.
+  void OnTravelRulesChanged();
+  void OnAvoidedPortals();
+  void OnResultContextMenu(const QPoint& pos);
 
  public:
   //! The settings and options the controls show (see Settings.h).
@@ -209,6 +224,9 @@ class CWayfindDlg : public QDialog {
   struct Binding;
 
   void CreateControls();
+  void ConnectTravel();
+  //! A context menu of the actions AddPortalActions gives, at `global`.
+  void ShowPortalMenu(LocIdx entry, const QPoint& global);
   void CreateToolBar();
   void CreateBindings();
   bool RejectField(QLineEdit* edit, const char* message);
@@ -277,6 +295,7 @@ class CWayfindDlg : public QDialog {
   CSpinButton* m_pRouteSpin = nullptr;     //!< 1039
   QLineEdit* m_pRouteCount = nullptr;   //!< 1037
   QLineEdit *m_pOrigDistance = nullptr, *m_pRouteDistance = nullptr, *m_pSavings = nullptr;
+  CTravelGroup* m_pTravel = nullptr;
   QTableView* m_pResults = nullptr;  //!< 1035
   CResultModel* m_resultModel = nullptr;
 };

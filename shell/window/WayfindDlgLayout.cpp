@@ -26,13 +26,18 @@
 #include "shell/window/ResultModel.h"
 #include "shell/window/SpinButton.h"
 #include "shell/window/WayfindDlg.h"
+#include "shell/window/TravelGroup.h"
 
 namespace wayfind::shell {
 namespace {
 
 //! Size of the window's body below the toolbar, in dialog units.
 constexpr int kBodyWidthDu = 533;
-constexpr int kBodyHeightDu = 332;
+constexpr int kBodyHeightDu = 364;
+//! The "Travel" row between the option groups and the results.
+constexpr int kTravelTopDu = 219;
+constexpr int kTravelHeightDu = 28;
+constexpr int kResultsTopDu = kTravelTopDu + kTravelHeightDu + 4;
 
 class DialogUnits {
  public:
@@ -294,9 +299,14 @@ void CWayfindDlg::CreateControls() {
     m_pTiedPortal = MakeCombo(group, "tiedPortalPicker", "Tied Portal");
     GridOf(group)->addWidget(m_pTiedPortal, 0, 0);
   }
+  // Travel: the rules that leave portals out, in one row under the options.
+  {
+    m_pTravel = new CTravelGroup(body);
+    m_pTravel->setGeometry(du.Rect(7, kTravelTopDu, 519, kTravelHeightDu));
+  }
   // Results
   {
-    QGroupBox* group = MakeGroup(body, "Results", du, {7, 219, 519, 106});
+    QGroupBox* group = MakeGroup(body, "Results", du, {7, kResultsTopDu, 519, 106});
     m_pRouteNumber = MakeEdit(group, "routeNumberEdit", "Route number", false);
     m_pRouteNumber->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pRouteNumber));
     m_pRouteSpin = new CSpinButton(m_pRouteNumber, group);

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QMenu>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,6 +38,8 @@
 #include "search/Search.h"
 #include "shell/window/Settings.h"
 #include "shell/window/SpinButton.h"
+#include "shell/window/TravelGroup.h"
+#include "shell/window/AvoidedPortalsDlg.h"
 #include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
@@ -286,7 +292,7 @@ class ShellTest : public QObject {
       // Parts that belong to a control (the disabled box, a combo's own
       // editor, the spin's arrows) are named by their control.
       if (!input || w->objectName() == "disabledBox" || qobject_cast<QComboBox*>(w->parent()) ||
-          qobject_cast<QTableView*>(w->parent()))
+          qobject_cast<QTableView*>(w->parent()) || qobject_cast<QAbstractSpinBox*>(w->parent()))
         continue;
       QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
       QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
@@ -659,11 +665,11 @@ class ShellTest : public QObject {
 
   // --- Settings --------------------------------------------------------------
 
-  void firstRunGivesInitialValuesAndSavesAllThirteen() {
+  void firstRunGivesInitialValuesAndSavesAllSixteen() {
     QCOMPARE(ReadSettings(), StoredSettings{});
     QVERIFY(WriteSettings(StoredSettings{}));
     const QSettings store(SettingsFile(), QSettings::NativeFormat);
-    QCOMPARE(store.allKeys().size(), 13);
+    QCOMPARE(store.allKeys().size(), 16);
     QCOMPARE(store.value("m_dfCutOff").toString(), QString("30"));
     QCOMPARE(store.value("m_bShowTowns").toString(), QString("1"));
   }
@@ -992,6 +998,128 @@ class ShellTest : public QObject {
     QCOMPARE(Text(dlg.get(), "routeCount"), QString("0"));
     QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString("1"));
     QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+  }
+
+  // --- Travel rules: the Travel group, the count, the portal actions, the
+  // Avoided Portals dialog and their settings ----------------------------------
+
+  void theTravelGroupShowsTheRulesAndTheirCount() {
+    const Started dlg;
+    auto* level = Find<QSpinBox>(dlg.get(), "myLevel");
+    auto* skip = Find<QCheckBox>(dlg.get(), "skipOtherRestrictions");
+    auto* count = Find<QLabel>(dlg.get(), "portalsLeftOut");
+    QCOMPARE(level->text(), QString("Any"));
+    QCOMPARE(count->text(), QString());
+    level->setValue(3);  // Cave Gate is "Level 5"
+    QCOMPARE(count->text(), QString("1 portal left out"));
+    level->setValue(5);
+    QCOMPARE(count->text(), QString("0 portals left out"));
+    level->setValue(0);
+    skip->setChecked(true);  // a level limit is no other restriction
+    QCOMPARE(count->text(), QString("0 portals left out"));
+    skip->setChecked(false);
+    QCOMPARE(count->text(), QString());
+    // What the window hands to the search, and saves, is what it shows.
+    level->setValue(4);
+    QVERIFY(dlg->UpdateData(true));
+    QCOMPARE(dlg->m_settings.m_nMyLevel, 4);
+    QCOMPARE(dlg->MakeSearchRequest().m_travel.m_nMyLevel, 4);
+  }
+
+  void portalRowsAndPickersOfferToAvoidThePortal() {
+    const Started dlg;
+    dlg->OnListPortals();
+    const auto& rows = dlg->ResultModel()->Table().m_aRows;
+    QCOMPARE(rows.size(), std::size_t(1));
+    const auto actionsFor = [&](LocIdx entry) {
+      QMenu menu;
+      dlg->AddPortalActions(menu, entry);
+      QStringList texts;
+      for (QAction* a : menu.actions()) texts << a->text();
+      if (!menu.actions().isEmpty()) menu.actions().front()->trigger();
+      return texts;
+    };
+    QCOMPARE(actionsFor(rows[0].m_nEntry), QStringList{"Avoid This Portal"});
+    QCOMPARE(dlg->m_settings.m_avoidPortals.size(), std::size_t(1));
+    QCOMPARE(Find<QLabel>(dlg.get(), "portalsLeftOut")->text(), QString("1 portal left out"));
+    QCOMPARE(dlg->MakeSearchRequest().m_travel.m_avoidPortals, dlg->m_settings.m_avoidPortals);
+    QCOMPARE(actionsFor(kCaveGate), QStringList{"Use This Portal Again"});
+    QVERIFY(dlg->m_settings.m_avoidPortals.empty());
+    QCOMPARE(actionsFor(kAlder), QStringList{});
+    QCOMPARE(actionsFor(kNoLocation), QStringList{});
+    for (const char* picker : {"sourcePicker", "destinationPicker"})
+      QCOMPARE(Find<CLocationCombo>(dlg.get(), picker)->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(Find<QTableView>(dlg.get(), "resultList")->contextMenuPolicy(), Qt::CustomContextMenu);
+  }
+
+  void theDialogListsAvoidedPortalsAndGreysGoneOnes() {
+    const Started dlg;
+    const CPortalKey gone{"Gone", "Elm", "1.0N", "1.0E"};
+    dlg->SetPortalAvoided(kCaveGate, true);
+    dlg->m_settings.m_avoidPortals.insert(gone);
+    QTimer::singleShot(0, [] {
+      auto* dialog = qobject_cast<CAvoidedPortalsDlg*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      QListWidget* list = dialog->List();
+      QCOMPARE(list->count(), 2);
+      QCOMPARE(list->item(0)->text(), QString("Cave Gate Portal (15.0S, 30.0e) to Elm (10.0N, 11.0W)"));
+      QCOMPARE(list->item(1)->text(), QString("Gone Portal (1.0N, 1.0E) to Elm"));
+      QCOMPARE(list->item(1)->foreground().color(), dialog->palette().color(QPalette::Disabled, QPalette::Text));
+      list->setCurrentRow(0);
+      dialog->UseAgainButton()->click();
+      QCOMPARE(list->count(), 1);
+      dialog->accept();
+    });
+    dlg->OnAvoidedPortals();
+    // The gone portal stays: the file may bring it back.
+    QCOMPARE(dlg->m_settings.m_avoidPortals, std::set<CPortalKey>{gone});
+    QCOMPARE(Find<QLabel>(dlg.get(), "portalsLeftOut")->text(), QString("0 portals left out"));
+  }
+
+  void travelSettingsRoundTrip() {
+    StoredSettings saved;
+    saved.m_nMyLevel = kMaxMyLevel;
+    saved.m_bSkipOtherRestrictions = 1;
+    saved.m_avoidPortals = {{"Cave Gate", "Elm", "15.0S", "30.0e"}, {"Stra\xdf" "e", "Far \"x\"", "1.0N", "\t"}};
+    QVERIFY(WriteSettings(saved));
+    QCOMPARE(ReadSettings(), saved);
+    const Started dlg(kWorld, saved);
+    QCOMPARE(Find<QSpinBox>(dlg.get(), "myLevel")->value(), kMaxMyLevel);
+    QVERIFY(Find<QCheckBox>(dlg.get(), "skipOtherRestrictions")->isChecked());
+    QVERIFY(dlg->UpdateData(true));
+    QCOMPARE(dlg->m_settings.m_nMyLevel, saved.m_nMyLevel);
+    QCOMPARE(dlg->m_settings.m_bSkipOtherRestrictions, 1);
+    QCOMPARE(dlg->m_settings.m_avoidPortals, saved.m_avoidPortals);
+  }
+
+  void badTravelValuesGiveInitialValues_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("keys");
+    QTest::newRow("level") << QByteArray("[General]\nm_nMyLevel=35\n") << 35 << 0;
+    QTest::newRow("level not a number") << QByteArray("[General]\nm_nMyLevel=high\n") << 0 << 0;
+    QTest::newRow("negative level") << QByteArray("[General]\nm_nMyLevel=-3\n") << 0 << 0;
+    QTest::newRow("level above the box") << QByteArray("[General]\nm_nMyLevel=10000\n") << 0 << 0;
+    QTest::newRow("huge level") << QByteArray("[General]\nm_nMyLevel=99999999999999999999\n") << 0 << 0;
+    QTest::newRow("avoid list") << QByteArray("[General]\nm_szAvoidPortals=\"Gate,Far,1.0N,2.0E\\nA,B,C,D\\n\"\n") << 0 << 2;
+    QTest::newRow("broken entries skipped")
+        << QByteArray("[General]\nm_szAvoidPortals=\"Gate,Far\\n\\nA,B,C,D\\nA,B,C,D,E\"\n") << 0 << 1;
+    QTest::newRow("not a text") << QByteArray("[General]\nm_szAvoidPortals=a, b, c, d\n") << 0 << 0;
+    QTest::newRow("a number") << QByteArray("[General]\nm_szAvoidPortals=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n") << 0 << 0;
+    QTest::newRow("ten megabytes") << QByteArray("[General]\nm_szAvoidPortals=\"") + QByteArray(10 << 20, 'x') +
+                                          QByteArray("\\nA,B,C,D\"\n")
+                                   << 0 << 1;
+  }
+  void badTravelValuesGiveInitialValues() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, level);
+    QFETCH(int, keys);
+    WriteRawSettings(file);
+    const StoredSettings read = ReadSettings();
+    QCOMPARE(read.m_nMyLevel, level);
+    QCOMPARE(read.m_avoidPortals.size(), std::size_t(keys));
+    const Started dlg(kWorld, read);
+    QCOMPARE(Find<QSpinBox>(dlg.get(), "myLevel")->value(), level);
   }
 };
 

@@ -1,0 +1,91 @@
+// The travel rules in the main window: the Travel group, the avoid list
+// kept in the settings, the portal actions of context menus and the
+// Avoided Portals dialog.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableView>
+
+#include "shell/window/AvoidedPortalsDlg.h"
+#include "shell/window/LocationCombo.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/TravelGroup.h"
+#include "shell/window/WayfindDlg.h"
+
+namespace wayfind::shell {
+
+void CWayfindDlg::ConnectTravel() {
+  connect(m_pTravel, &CTravelGroup::RulesChanged, this, &CWayfindDlg::OnTravelRulesChanged);
+  connect(m_pTravel, &CTravelGroup::AvoidedPortalsClicked, this, &CWayfindDlg::OnAvoidedPortals);
+  // A tied portal's recall is judged by that portal, so these change the count too.
+  connect(m_pUseTiedPortal, &QCheckBox::toggled, this, &CWayfindDlg::OnTravelRulesChanged);
+  connect(m_pTiedPortal, &QComboBox::currentIndexChanged, this, &CWayfindDlg::OnTravelRulesChanged);
+
+  m_pResults->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_pResults, &QWidget::customContextMenuRequested, this, &CWayfindDlg::OnResultContextMenu);
+  for (CLocationCombo* picker : {m_src.m_pPicker, m_dst.m_pPicker}) {
+    picker->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(picker, &QWidget::customContextMenuRequested, this, [this, picker](const QPoint& pos) {
+      ShowPortalMenu(picker->SelectedIndex(), picker->mapToGlobal(pos));
+    });
+  }
+}
+
+std::size_t CWayfindDlg::LeftOutCount() const {
+  SearchRequest request;
+  request.m_options.m_bUseTiedPortal = m_pUseTiedPortal->isChecked();
+  request.m_nTiedPortal = m_pTiedPortal->SelectedIndex();
+  request.m_travel.m_nMyLevel = m_pTravel->MyLevel();
+  request.m_travel.m_bSkipOtherRestrictions = m_pTravel->SkipOtherRestrictions();
+  request.m_travel.m_avoidPortals = m_settings.m_avoidPortals;
+  return CountLeftOut(m_catalogue, request);
+}
+
+void CWayfindDlg::OnTravelRulesChanged() {
+  const bool on = m_pTravel->MyLevel() >= 1 || m_pTravel->SkipOtherRestrictions() || !m_settings.m_avoidPortals.empty();
+  m_pTravel->ShowLeftOut(on ? LeftOutCount() : 0, on);
+}
+
+void CWayfindDlg::SetPortalAvoided(LocIdx entry, bool avoided) {
+  if (entry >= m_catalogue.m_nTotal || !IsPortal(m_catalogue.m_aLocations[entry])) return;
+  const CPortalKey key = PortalKeyOf(m_catalogue.m_aLocations[entry]);
+  if (avoided) {
+    m_settings.m_avoidPortals.insert(key);
+  } else {
+    m_settings.m_avoidPortals.erase(key);
+  }
+  OnTravelRulesChanged();
+}
+
+void CWayfindDlg::AddPortalActions(QMenu& menu, LocIdx entry) {
+  if (entry >= m_catalogue.m_nTotal || !IsPortal(m_catalogue.m_aLocations[entry])) return;
+  const bool avoided = m_settings.m_avoidPortals.count(PortalKeyOf(m_catalogue.m_aLocations[entry])) != 0;
+  QAction* action = menu.addAction(avoided ? "Use This Portal Again" : "Avoid This Portal");
+  action->setObjectName(avoided ? "useThisPortalAgainAction" : "avoidThisPortalAction");
+  connect(action, &QAction::triggered, this, [this, entry, avoided] { SetPortalAvoided(entry, !avoided); });
+}
+
+void CWayfindDlg::ShowPortalMenu(LocIdx entry, const QPoint& global) {
+  QMenu menu(this);
+  menu.setObjectName("rowContextMenu");
+  AddPortalActions(menu, entry);
+  if (!menu.isEmpty()) menu.exec(global);
+}
+
+void CWayfindDlg::OnResultContextMenu(const QPoint& pos) {
+  const QModelIndex index = m_pResults->indexAt(pos);
+  const auto& rows = m_resultModel->Table().m_aRows;
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows.size()) return;
+  ShowPortalMenu(rows[static_cast<std::size_t>(index.row())].m_nEntry, m_pResults->viewport()->mapToGlobal(pos));
+}
+
+void CWayfindDlg::OnAvoidedPortals() {
+  CAvoidedPortalsDlg dialog(m_catalogue, m_settings.m_avoidPortals, this);
+  dialog.exec();
+  m_settings.m_avoidPortals = dialog.Keys();
+  OnTravelRulesChanged();
+}
+
+}  // namespace wayfind::shell
