@@ -146,7 +146,7 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
     display = ShowRoute(locations, routes.Stops(element), routes.Distance(element), result.m_dfOrigDistance);
   }
 
-  const RouteAnswer route{result, number, display};
+  const RouteAnswer route{result, number, display, request.m_travel.IsOn()};
   Render(out, line.m_format, Answer{world.m_catalogue.m_nTotal, messages.All(), &display.m_table, &route});
   if (interrupted) return kExitInterrupted;
   return result.m_bStoppedByMessage ? kExitMessage : kExitOk;

@@ -68,8 +68,9 @@ void WriteJsonRouteFields(std::ostream& out, const RouteAnswer& route) {
     out << text << "]}";
   }
   const RouteDisplay& display = route.m_display;
-  out << "], \"direct\": " << JsonNumber(route.m_result.m_dfOrigDistance)
-      << ", \"shown\": {\"number\": " << std::to_string(route.m_nShown)
+  out << "], \"direct\": " << JsonNumber(route.m_result.m_dfOrigDistance);
+  if (route.m_bTravelRulesOn) out << ", \"left_out\": " << std::to_string(route.m_result.m_nLeftOut);
+  out << ", \"shown\": {\"number\": " << std::to_string(route.m_nShown)
       << ", \"orig\": " << JsonString(display.m_szOrigDistance)
       << ", \"route\": " << JsonString(display.m_szRouteDistance)
       << ", \"savings\": " << JsonString(display.m_szSavings) << "}, ";

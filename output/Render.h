@@ -19,8 +19,9 @@
 //!   <"%.1f" of route 1>\n", or "0 routes\n".
 //! - Json: one line, `{"total": N, "messages": [...], "rows": [...]}`; a
 //!   route search adds `"routes"` (route 1 first: distance and stops),
-//!   `"direct"` and `"shown"` (the route number asked for and the three
-//!   distance texts) before `"rows"`.
+//!   `"direct"`, `"left_out"` (the portals the travel rules left out, only
+//!   when a rule is on) and `"shown"` (the route number asked for and the
+//!   three distance texts) before `"rows"`.
 //! A file check: Text is a line "<line>: <reason>" per finding, then
 //! "<line>: note: <reason>" per note, then the Summary line "<n> locations,
 //! <f> findings" (", <k> notes" when notes were asked for); Json is
@@ -66,6 +67,7 @@ struct RouteAnswer {
   const SearchResult& m_result;   //!< the routes in result order and the direct distance
   long long m_nShown = 1;         //!< the route number asked for (kept even when out of range)
   const RouteDisplay& m_display;  //!< the route shown and its three distance texts
+  bool m_bTravelRulesOn = false;  //!< a travel rule was on: the count left out is written
 };
 
 //! A file check's answer: its findings, and its notes when they were asked

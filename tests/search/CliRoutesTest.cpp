@@ -155,7 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{Summary({"--avoid", "Gate One"}), 2, "", false, "--avoid \"Gate One\" is not a portal"},
         CliCase{Summary({"--level", "-1"}), 2, "", false, "--level"},
         CliCase{Summary({"--level", "five"}), 2, "", false, "--level"},
-        CliCase{Summary({"--level"}), 2, "", false, "--level needs a value"}));
+        CliCase{Summary({"--level"}), 2, "", false, "--level needs a value"},
+        // JSON names the count left out only while a rule is on.
+        CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--level", "15", "--skip-restricted"}, 0,
+                "\"direct\": 10, \"left_out\": 3, \"shown\": {\"number\": 1", true, ""},
+        CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--avoid", "#5"}, 0,
+                "\"direct\": 10, \"left_out\": 1, \"shown\"", true, ""},
+        CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--level", "0"}, 0,
+                "\"direct\": 10, \"shown\"", true, ""}));
 
 // The README's example: at level 15 the sample world's shortest route
 // between these towns takes none of the level portals the route without a
