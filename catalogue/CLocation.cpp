@@ -36,11 +36,11 @@ bool IsPortal(const CLocation& loc) {
   if (loc.m_szType.empty()) return false;
   if (loc.m_bRecallEntry) return true;
   if (IsTown(loc) || IsOutpost(loc)) return false;
-  if (loc.m_szName == kLifestoneName) return false;
-  if (loc.m_szType == "Dungeon") return false;
+  if (IsLifestone(loc)) return false;
+  if (loc.m_szType == kDungeonType) return false;
   if (loc.m_szName == kMeetingHallName) return false;
-  if (loc.m_szType == "Castle") return false;
-  if (loc.m_szType == "House") return false;
+  if (loc.m_szType == kCastleType) return false;
+  if (loc.m_szType == kHouseType) return false;
   return true;
 }
 
@@ -49,7 +49,6 @@ bool IsRecall(const CLocation& loc) {
 }
 
 bool IsLifestone(const CLocation& loc) { return loc.m_szName == kLifestoneName; }
-bool IsMeetingHall(const CLocation& loc) { return loc.m_szName == kMeetingHallName; }
 
 std::string_view HeritageWord(const CLocation& loc) {
   if (IsTown(loc)) {
@@ -64,24 +63,25 @@ std::string_view HeritageWord(const CLocation& loc) {
   return "";
 }
 
-int IconIndex(const CLocation* loc) {
-  if (loc == nullptr) return 0;
-  if (IsTownA(*loc)) return 1;
-  if (IsTownG(*loc)) return 2;
-  if (IsTownS(*loc)) return 3;
-  if (IsOutpostA(*loc)) return 4;
-  if (IsOutpostG(*loc)) return 5;
-  if (IsOutpostS(*loc)) return 6;
-  if (IsLifestone(*loc)) return 7;
-  if (IsPortal(*loc)) return 8;
-  if (loc->m_szType == "Dungeon") return 9;
-  if (loc->m_szType == "House") return 11;
-  if (loc->m_szType == "Castle") return 12;
-  if (IsHallA(*loc)) return 13;
-  if (IsHallG(*loc)) return 14;
-  if (IsHallS(*loc)) return 15;
-  if (loc->m_szName.find("Dunmarrow") != std::string::npos) return 10;
-  return 0;
+LocationKind KindOf(const CLocation* loc) {
+  using enum LocationKind;
+  if (loc == nullptr) return None;
+  if (IsTownA(*loc)) return TownA;
+  if (IsTownG(*loc)) return TownG;
+  if (IsTownS(*loc)) return TownS;
+  if (IsOutpostA(*loc)) return OutpostA;
+  if (IsOutpostG(*loc)) return OutpostG;
+  if (IsOutpostS(*loc)) return OutpostS;
+  if (IsLifestone(*loc)) return Lifestone;
+  if (IsPortal(*loc)) return Portal;
+  if (loc->m_szType == kDungeonType) return Dungeon;
+  if (loc->m_szType == kHouseType) return House;
+  if (loc->m_szType == kCastleType) return Castle;
+  if (IsHallA(*loc)) return HallA;
+  if (IsHallG(*loc)) return HallG;
+  if (IsHallS(*loc)) return HallS;
+  if (loc->m_szName.find(kDunmarrowName) != std::string::npos) return Dunmarrow;
+  return None;
 }
 
 }  // namespace wayfind

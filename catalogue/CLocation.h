@@ -22,6 +22,13 @@ inline constexpr std::string_view kLifestoneRecallName = "Lifestone Recall";
 inline constexpr std::string_view kPortalRecallName = "Portal Recall";
 inline constexpr std::string_view kSourceCoordsName = "Source Coordinates";
 inline constexpr std::string_view kDestCoordsName = "Destination Coordinates";
+//! Part of a name that marks the one landmark with a picture of its own.
+inline constexpr std::string_view kDunmarrowName = "Dunmarrow";
+
+//! Type codes that are never portals.
+inline constexpr std::string_view kDungeonType = "Dungeon";
+inline constexpr std::string_view kHouseType = "House";
+inline constexpr std::string_view kCastleType = "Castle";
 
 //! The distance stored when there is no town at all (10 to the power 17).
 inline constexpr double kNoTownDistance = 1e17;
@@ -59,13 +66,48 @@ bool IsHallS(const CLocation& loc);
 bool IsPortal(const CLocation& loc);
 bool IsRecall(const CLocation& loc);
 bool IsLifestone(const CLocation& loc);
-bool IsMeetingHall(const CLocation& loc);
 
 //! "Aluvian ", "Gharu'ndim ", "Sho " or empty, for towns and outposts.
 std::string_view HeritageWord(const CLocation& loc);
 
+//! The kind a location is shown as. The values are the positions of the
+//! pictures in the icon strip, so a kind is also an icon index (0..15).
+//! Heritage letters: A Aluvian, G Gharu'ndim, S Sho. `None` is a location
+//! of no listed kind, a town or outpost without a heritage letter, or no
+//! location at all.
+enum class LocationKind : std::uint8_t {
+  None = 0,
+  TownA = 1,
+  TownG = 2,
+  TownS = 3,
+  OutpostA = 4,
+  OutpostG = 5,
+  OutpostS = 6,
+  Lifestone = 7,
+  Portal = 8,
+  Dungeon = 9,
+  Dunmarrow = 10,
+  House = 11,
+  Castle = 12,
+  HallA = 13,
+  HallG = 14,
+  HallS = 15,
+};
+inline constexpr int kLocationKindCount = 16;
+
+//! The kind of a location; the first test that holds decides, in the
+//! order of the values above except that a name containing "Dunmarrow"
+//! comes last (a portal of that name stays a portal).
+LocationKind KindOf(const CLocation* loc);
+inline LocationKind KindOf(const CLocation& loc) { return KindOf(&loc); }
+
+//! The three kinds of town with a heritage (drawn as towns on the map).
+constexpr bool IsTownKind(LocationKind kind) {
+  return kind == LocationKind::TownA || kind == LocationKind::TownG || kind == LocationKind::TownS;
+}
+
 //! Position 0..15 of the location's picture in the icon strip; 0 for none.
-int IconIndex(const CLocation* loc);
+inline int IconIndex(const CLocation* loc) { return static_cast<int>(KindOf(loc)); }
 inline int IconIndex(const CLocation& loc) { return IconIndex(&loc); }
 
 }  // namespace wayfind

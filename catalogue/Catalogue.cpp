@@ -132,7 +132,7 @@ void CCatalogue::DeriveLocations() {
         }
       }
     }
-    if (loc.m_szName == kLifestoneName) m_aLifestoneIdx.push_back(static_cast<LocIdx>(i));
+    if (IsLifestone(loc)) m_aLifestoneIdx.push_back(static_cast<LocIdx>(i));
   }
 
   // Pass 2: portal exits and the town nearest to each exit.

@@ -68,7 +68,6 @@ class CLocationView {
     return i < m_base.m_nTotal ? m_base.m_aLocations[i] : m_extra[i - m_base.m_nTotal];
   }
   std::size_t size() const { return m_base.m_nTotal + m_extra.size(); }
-  const CCatalogue& Base() const { return m_base; }
 
  private:
   const CCatalogue& m_base;

@@ -11,7 +11,8 @@ namespace {
 
 std::string LifestoneLead(const CLocation& loc) {
   // Within 6.0 units of its nearest town a lifestone is named after it.
-  return loc.m_dfNearestTownDist <= 6.0 ? loc.m_szNearestTown + " Lifestone" : std::string("Lifestone");
+  const std::string name(kLifestoneName);
+  return loc.m_dfNearestTownDist <= 6.0 ? loc.m_szNearestTown + " " + name : name;
 }
 
 std::string WithCoords(const std::string& lead, const CLocation& loc) {
@@ -38,7 +39,7 @@ std::string DescribeLocation(const CLocation& loc, Form form, bool exitPrefix) {
     lead = loc.m_szName + " " + std::string(HeritageWord(loc)) + "Town";
   } else if (IsOutpost(loc)) {
     lead = loc.m_szName + " " + std::string(HeritageWord(loc)) + "Outpost";
-  } else if (loc.m_szName == kLifestoneName) {
+  } else if (IsLifestone(loc)) {
     lead = LifestoneLead(loc);
   } else if (loc.m_szName == kMeetingHallName) {
     lead = loc.m_szNearestTown + " Meeting Hall";
@@ -71,7 +72,7 @@ PickerSet LabelLocations(CCatalogue& catalogue) {
   for (std::size_t i = 0; i < locations.size(); ++i) {
     const CLocation& loc = locations[i];
     labels.push_back({DescribeLocation(loc, Form::Label), static_cast<LocIdx>(i)});
-    if (loc.m_szName == kLifestoneName) {
+    if (IsLifestone(loc)) {
       lifestones.push_back({DescribeLocation(loc, Form::Description), static_cast<LocIdx>(i)});
     }
   }
@@ -80,7 +81,7 @@ PickerSet LabelLocations(CCatalogue& catalogue) {
   // between own coordinates; equal distances keep the lower index.
   std::vector<NearestFinder::Item> places;
   for (std::size_t j = 0; j < locations.size(); ++j) {
-    if (locations[j].m_szName != kLifestoneName) {
+    if (!IsLifestone(locations[j])) {
       places.push_back({OwnPoint(locations[j]), static_cast<std::uint32_t>(j)});
     }
   }

@@ -6,7 +6,7 @@
 namespace wayfind {
 
 bool ShowFilter::Passes(const CLocation& loc) const {
-  const bool lifestone = loc.m_szName == kLifestoneName;
+  const bool lifestone = IsLifestone(loc);
   const bool portal = IsPortal(loc);
   const bool town = IsTown(loc);
   if (lifestone && m_bShowLifestones) return true;
@@ -84,7 +84,7 @@ bool IsListed(const CLocation& loc, Listing kind) {
     case Listing::Towns: return IsTown(loc);
     case Listing::Outposts: return IsOutpost(loc);
     case Listing::MeetingHalls: return loc.m_szName == kMeetingHallName;
-    case Listing::Lifestones: return loc.m_szName == kLifestoneName;
+    case Listing::Lifestones: return IsLifestone(loc);
     case Listing::Portals: return IsPortal(loc);
   }
   return false;

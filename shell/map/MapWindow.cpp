@@ -32,31 +32,34 @@ const QColor kRecallColour(0x00, 0x7c, 0x99);
 const QColor kMarkColour(0xff, 0x8c, 0x00);
 
 //! The colour of a location's dot, or of its simple mark when no icons are set.
-QColor KindColour(int icon) {
-  switch (icon) {
-    case 1: case 2: case 3: return QColor(0x20, 0x20, 0x20);
-    case 4: case 5: case 6: return QColor(0x1f, 0x4f, 0xc8);
-    case 7: return QColor(0x3a, 0x8d, 0xde);
-    case 8: return QColor(0xe0, 0x4a, 0xa8);
-    case 9: return QColor(0x2e, 0x8b, 0x3e);
-    case 10: return QColor(0xc8, 0x9b, 0x1a);
-    case 11: return QColor(0x8b, 0x5a, 0x2b);
-    case 12: return QColor(0x70, 0x70, 0x70);
-    case 13: case 14: case 15: return QColor(0xc0, 0x20, 0x20);
-    default: return QColor(0x99, 0x99, 0x99);
+QColor KindColour(LocationKind kind) {
+  using enum LocationKind;
+  switch (kind) {
+    case TownA: case TownG: case TownS: return QColor(0x20, 0x20, 0x20);
+    case OutpostA: case OutpostG: case OutpostS: return QColor(0x1f, 0x4f, 0xc8);
+    case Lifestone: return QColor(0x3a, 0x8d, 0xde);
+    case Portal: return QColor(0xe0, 0x4a, 0xa8);
+    case Dungeon: return QColor(0x2e, 0x8b, 0x3e);
+    case Dunmarrow: return QColor(0xc8, 0x9b, 0x1a);
+    case House: return QColor(0x8b, 0x5a, 0x2b);
+    case Castle: return QColor(0x70, 0x70, 0x70);
+    case HallA: case HallG: case HallS: return QColor(0xc0, 0x20, 0x20);
+    case None: break;
   }
+  return QColor(0x99, 0x99, 0x99);
 }
 
 std::vector<QPixmap> SimpleMarks() {
   std::vector<QPixmap> marks;
-  for (int icon = 0; icon < 16; ++icon) {
+  for (int icon = 0; icon < kLocationKindCount; ++icon) {
     QPixmap pixmap(kIconSize, kIconSize);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
-    p.setBrush(KindColour(icon));
-    const double r = icon == 0 ? 3 : 6;
+    const auto kind = static_cast<LocationKind>(icon);
+    p.setBrush(KindColour(kind));
+    const double r = kind == LocationKind::None ? 3 : 6;
     p.drawEllipse(QPointF(8, 8), r, r);
     marks.push_back(pixmap);
   }
@@ -138,12 +141,12 @@ void CMapWindow::SetCatalogue(const CCatalogue& catalogue) {
   m_pCatalogue = &catalogue;
   const std::size_t total = catalogue.m_nTotal;
   m_aPoints.assign(total, MapPoint{});
-  m_aIcon.assign(total, 0);
+  m_aIcon.assign(total, LocationKind::None);
   m_aLabel.assign(total, QString());
   for (std::size_t i = 0; i < total; ++i) {
     const CLocation& loc = catalogue.m_aLocations[i];
     m_aPoints[i] = OwnPoint(loc);
-    m_aIcon[i] = static_cast<unsigned char>(IconIndex(loc));
+    m_aIcon[i] = KindOf(loc);
     if (IsTown(loc)) m_aLabel[i] = Decoded(loc.m_szName);
   }
   m_grid = SpatialGrid(m_aPoints);
@@ -153,7 +156,7 @@ void CMapWindow::SetCatalogue(const CCatalogue& catalogue) {
 }
 
 void CMapWindow::SetIcons(std::vector<QPixmap> icons) {
-  m_aIcons = icons.size() >= 16 ? std::move(icons) : SimpleMarks();
+  m_aIcons = icons.size() >= kLocationKindCount ? std::move(icons) : SimpleMarks();
   update();
 }
 
@@ -281,7 +284,7 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
       const ScreenPoint s = m_view.ToScreen(p);
       if (!(s.x >= 0 && s.y >= 0 && s.x < w && s.y < h)) return;
       const int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
-      const bool isTown = m_aIcon[i] >= 1 && m_aIcon[i] <= 3;
+      const bool isTown = IsTownKind(m_aIcon[i]);
       const int size = isTown ? 2 : 1;
       for (int dy = 0; dy < size && py + dy < h; ++dy)
         for (int dx = 0; dx < size && px + dx < w; ++dx) {
@@ -296,16 +299,16 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
   // Icons, towns last so that they stay on top, then the town names.
   std::vector<std::uint32_t> towns;
   m_grid.ForEachIn(area, [&](std::uint32_t i, MapPoint) {
-    if (!m_aLabel[i].isEmpty() || (m_aIcon[i] >= 1 && m_aIcon[i] <= 3)) {
+    if (!m_aLabel[i].isEmpty() || IsTownKind(m_aIcon[i])) {
       towns.push_back(i);
       return;
     }
     const QPointF at = ScreenPos(m_aPoints[i]);
-    painter.drawPixmap(QPointF(at.x() - kIconSize / 2, at.y() - kIconSize / 2), m_aIcons[m_aIcon[i]]);
+    painter.drawPixmap(QPointF(at.x() - kIconSize / 2, at.y() - kIconSize / 2), m_aIcons[static_cast<std::size_t>(m_aIcon[i])]);
   });
   for (const std::uint32_t i : towns) {
     const QPointF at = ScreenPos(m_aPoints[i]);
-    painter.drawPixmap(QPointF(at.x() - kIconSize / 2, at.y() - kIconSize / 2), m_aIcons[m_aIcon[i]]);
+    painter.drawPixmap(QPointF(at.x() - kIconSize / 2, at.y() - kIconSize / 2), m_aIcons[static_cast<std::size_t>(m_aIcon[i])]);
   }
   if (!detail.m_bTownLabels) return;
   painter.save();

@@ -88,7 +88,7 @@ class CMapWindow : public QWidget {
 
   const CCatalogue* m_pCatalogue = nullptr;  //!< not owned
   std::vector<MapPoint> m_aPoints;           //!< own point of every loaded location
-  std::vector<unsigned char> m_aIcon;        //!< icon index of every loaded location
+  std::vector<LocationKind> m_aIcon;         //!< kind (icon index) of every loaded location
   std::vector<QString> m_aLabel;             //!< decoded name of every town, empty otherwise
   SpatialGrid m_grid;
   MapBounds m_world;

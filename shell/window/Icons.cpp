@@ -144,24 +144,25 @@ void DrawCastle(QPainter& p) {
   p.drawPath(gate);
 }
 
-void DrawLocationIcon(QPainter& p, int index) {
-  switch (index) {
-    case 1: DrawHeritage(p, Heritage::A, kTownColour); break;
-    case 2: DrawHeritage(p, Heritage::G, kTownColour); break;
-    case 3: DrawHeritage(p, Heritage::S, kTownColour); break;
-    case 4: DrawHeritage(p, Heritage::A, kOutpostColour); break;
-    case 5: DrawHeritage(p, Heritage::G, kOutpostColour); break;
-    case 6: DrawHeritage(p, Heritage::S, kOutpostColour); break;
-    case 7: DrawLifestone(p); break;
-    case 8: DrawCheckeredDisc(p, QColor(0xFF, 0xC0, 0xE0), QColor(0xE0, 0x40, 0xA0)); break;
-    case 9: DrawCheckeredDisc(p, QColor(0xC0, 0xF0, 0xC0), QColor(0x20, 0x90, 0x30)); break;
-    case 10: DrawCoatOfArms(p); break;
-    case 11: DrawHouse(p); break;
-    case 12: DrawCastle(p); break;
-    case 13: DrawHeritage(p, Heritage::A, kHallColour); break;
-    case 14: DrawHeritage(p, Heritage::G, kHallColour); break;
-    case 15: DrawHeritage(p, Heritage::S, kHallColour); break;
-    default: break;  // picture 0 is blank
+void DrawLocationIcon(QPainter& p, LocationKind kind) {
+  using enum LocationKind;
+  switch (kind) {
+    case TownA: DrawHeritage(p, Heritage::A, kTownColour); break;
+    case TownG: DrawHeritage(p, Heritage::G, kTownColour); break;
+    case TownS: DrawHeritage(p, Heritage::S, kTownColour); break;
+    case OutpostA: DrawHeritage(p, Heritage::A, kOutpostColour); break;
+    case OutpostG: DrawHeritage(p, Heritage::G, kOutpostColour); break;
+    case OutpostS: DrawHeritage(p, Heritage::S, kOutpostColour); break;
+    case Lifestone: DrawLifestone(p); break;
+    case Portal: DrawCheckeredDisc(p, QColor(0xFF, 0xC0, 0xE0), QColor(0xE0, 0x40, 0xA0)); break;
+    case Dungeon: DrawCheckeredDisc(p, QColor(0xC0, 0xF0, 0xC0), QColor(0x20, 0x90, 0x30)); break;
+    case Dunmarrow: DrawCoatOfArms(p); break;
+    case House: DrawHouse(p); break;
+    case Castle: DrawCastle(p); break;
+    case HallA: DrawHeritage(p, Heritage::A, kHallColour); break;
+    case HallG: DrawHeritage(p, Heritage::G, kHallColour); break;
+    case HallS: DrawHeritage(p, Heritage::S, kHallColour); break;
+    case None: break;  // picture 0 is blank
   }
 }
 
@@ -211,7 +212,7 @@ void DrawWithin(QPainter& p) {
   p.drawEllipse(QPointF(16, 16), 2, 2);
 }
 
-void DrawListWith(QPainter& p, int locationIcon) {
+void DrawListWith(QPainter& p, LocationKind locationIcon) {
   p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
   p.setBrush(Qt::white);
   p.drawRect(QRectF(3.5, 2.5, 20, 27));
@@ -306,11 +307,11 @@ QPixmap CommandPixmap(int commandId, int size) {
       case kCmdFindRoutes: DrawRoute(p); break;
       case kCmdNearby: DrawTarget(p); break;
       case kCmdWithin: DrawWithin(p); break;
-      case kCmdListTowns: DrawListWith(p, 1); break;
-      case kCmdListOutposts: DrawListWith(p, 4); break;
-      case kCmdListMeetingHalls: DrawListWith(p, 13); break;
-      case kCmdListLifestones: DrawListWith(p, 7); break;
-      case kCmdListPortals: DrawListWith(p, 8); break;
+      case kCmdListTowns: DrawListWith(p, LocationKind::TownA); break;
+      case kCmdListOutposts: DrawListWith(p, LocationKind::OutpostA); break;
+      case kCmdListMeetingHalls: DrawListWith(p, LocationKind::HallA); break;
+      case kCmdListLifestones: DrawListWith(p, LocationKind::Lifestone); break;
+      case kCmdListPortals: DrawListWith(p, LocationKind::Portal); break;
       case kCmdToggleLink: DrawLink(p); break;
       case kCmdCopy: DrawCopy(p); break;
       case kCmdPrint: DrawPrinter(p); break;
@@ -328,7 +329,8 @@ const std::vector<QPixmap>& LocationIcons(int size) {
   std::vector<QPixmap>& strip = strips[size];
   if (strip.empty())
     for (int i = 0; i < kLocationIconCount; ++i)
-      strip.push_back(PaintOnGrid(size, 16, [i](QPainter& p) { DrawLocationIcon(p, i); }));
+      strip.push_back(
+          PaintOnGrid(size, 16, [i](QPainter& p) { DrawLocationIcon(p, static_cast<LocationKind>(i)); }));
   return strip;
 }
 

@@ -6,11 +6,14 @@
 #include <QPixmap>
 #include <vector>
 
+#include "catalogue/CLocation.h"
+
 namespace wayfind::shell {
 
-inline constexpr int kLocationIconCount = 16;
+inline constexpr int kLocationIconCount = kLocationKindCount;
 
-//! The 16 location icons at `size` pixels square, in `IconIndex` order.
+//! The 16 location icons at `size` pixels square, one per `LocationKind`,
+//! in the order of its values (as `IconIndex` gives them).
 const std::vector<QPixmap>& LocationIcons(int size = 16);
 
 //! The toolbar picture of a command id (32 by 32, with a 16 by 16 form).
