@@ -25,6 +25,7 @@ void CWayfindDlg::OnFindRoutes() {
   // The search runs with the members as they stand even when a field did
   // not parse (the field exchange has said so).
   UpdateData(true);
+  if (!CheckTypedFields()) return;
   m_bCancelSearch = false;
   ResetResults();
   m_dlgSearching.Open(this);

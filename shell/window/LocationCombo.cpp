@@ -1,13 +1,21 @@
 #include "shell/window/LocationCombo.h"
 
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
 #include "output/TextForms.h"
+#include <QCoreApplication>
 
 namespace wayfind::shell {
 
@@ -88,6 +96,176 @@ class CPickerDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+void CMatchModel::SetRows(std::vector<int> rows) {
+  beginResetModel();
+  m_aRows = std::move(rows);
+  endResetModel();
+}
+
+int CMatchModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_aRows.size());
+}
+
+QVariant CMatchModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  return m_pSource->data(m_pSource->index(SourceRow(index.row())), role);
+}
+
+namespace {
+
+struct KindButton {
+  PickerKind m_kind;
+  const char* m_szText;
+  const char* m_szName;
+};
+constexpr KindButton kKindButtons[] = {{PickerKind::All, "&All", "kindAll"},
+                                       {PickerKind::Towns, "&Towns", "kindTowns"},
+                                       {PickerKind::Portals, "&Portals", "kindPortals"},
+                                       {PickerKind::Lifestones, "&Lifestones", "kindLifestones"},
+                                       {PickerKind::Other, "&Other", "kindOther"}};
+
+}  // namespace
+
+CPickerPopup::CPickerPopup(CLocationCombo* combo)
+    : QFrame(combo, Qt::Popup), m_pCombo(combo), m_pSearch(new QLineEdit(this)), m_pKinds(new QButtonGroup(this)),
+      m_pList(new QListView(this)), m_pMatches(new CMatchModel(combo->PickerModel(), this)) {
+  setObjectName("pickerPopup");
+  setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(4);
+  m_pSearch->setObjectName("pickerSearch");
+  m_pSearch->setAccessibleName(combo->accessibleName() + " search");
+  m_pSearch->setPlaceholderText("Type part of a name or description");
+  m_pSearch->setClearButtonEnabled(true);
+  column->addWidget(m_pSearch);
+  auto* kinds = new QHBoxLayout;
+  kinds->setSpacing(2);
+  for (const KindButton& k : kKindButtons) {
+    auto* button = new QToolButton(this);
+    button->setText(k.m_szText);
+    button->setObjectName(k.m_szName);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    m_pKinds->addButton(button, static_cast<int>(k.m_kind));
+    kinds->addWidget(button);
+  }
+  kinds->addStretch();
+  m_pKinds->button(static_cast<int>(PickerKind::All))->setChecked(true);
+  column->addLayout(kinds);
+  m_pList->setObjectName("pickerMatches");
+  m_pList->setAccessibleName(combo->accessibleName() + " matches");
+  m_pList->setModel(m_pMatches);
+  m_pList->setItemDelegate(combo->itemDelegate());
+  m_pList->setUniformItemSizes(true);
+  m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_pList->setFocusPolicy(Qt::NoFocus);
+  column->addWidget(m_pList, 1);
+  setFocusProxy(m_pSearch);
+
+  connect(m_pSearch, &QLineEdit::textChanged, this, &CPickerPopup::Refilter);
+  connect(m_pSearch, &QLineEdit::returnPressed, this, &CPickerPopup::Choose);
+  connect(m_pList, &QListView::clicked, this, [this](const QModelIndex& index) {
+    m_pList->setCurrentIndex(index);
+    Choose();
+  });
+  connect(m_pKinds, &QButtonGroup::idClicked, this, [this](int id) { SetKind(static_cast<PickerKind>(id)); });
+  m_pSearch->installEventFilter(this);
+}
+
+void CPickerPopup::Open(const QString& text) {
+  const QRect field(m_pCombo->mapToGlobal(QPoint(0, 0)), m_pCombo->size());
+  const int width = std::max({field.width(), m_pCombo->view()->minimumWidth(), 360});
+  const int rows = std::min(12, std::max(4, m_pCombo->count()));
+  const int height = m_pSearch->sizeHint().height() * 2 + 16 + rows * (std::max(m_pCombo->fontMetrics().height() + 4, 18));
+  QRect place(field.left(), field.bottom() + 1, width, height);
+  if (const QScreen* screen = m_pCombo->screen()) {
+    const QRect room = screen->availableGeometry();
+    if (place.bottom() > room.bottom()) place.moveBottom(field.top() - 1);
+    if (place.right() > room.right()) place.moveRight(room.right());
+    place.moveLeft(std::max(place.left(), room.left()));
+    place.moveTop(std::max(place.top(), room.top()));
+  }
+  setGeometry(place);
+  m_pSearch->setText(text);
+  Refilter();
+  show();
+  m_pSearch->setFocus(Qt::PopupFocusReason);
+  m_pSearch->end(false);
+}
+
+void CPickerPopup::SetKind(PickerKind kind) {
+  m_kind = kind;
+  if (QAbstractButton* button = m_pKinds->button(static_cast<int>(kind))) button->setChecked(true);
+  Refilter();
+  m_pSearch->setFocus();
+}
+
+void CPickerPopup::Refilter() {
+  const std::vector<std::size_t> found = m_pCombo->Matches(m_pSearch->text().toStdString(), m_kind);
+  std::vector<int> rows(found.begin(), found.end());
+  m_pMatches->SetRows(std::move(rows));
+  // Without a search the current entry stays in view; with one, the best match is chosen.
+  int current = 0;
+  if (m_pSearch->text().isEmpty())
+    for (int r = 0; r < m_pMatches->rowCount(); ++r)
+      if (m_pMatches->SourceRow(r) == m_pCombo->currentIndex()) current = r;
+  if (m_pMatches->rowCount() > 0) {
+    m_pList->setCurrentIndex(m_pMatches->index(current));
+    m_pList->scrollTo(m_pList->currentIndex(), QAbstractItemView::PositionAtCenter);
+  }
+}
+
+void CPickerPopup::Choose() {
+  const QModelIndex current = m_pList->currentIndex();
+  if (!current.isValid()) return;
+  const int row = m_pMatches->SourceRow(current.row());
+  hide();
+  m_pCombo->ChooseRow(row);
+}
+
+bool CPickerPopup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pSearch && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int rows = m_pMatches->rowCount();
+    const int at = m_pList->currentIndex().isValid() ? m_pList->currentIndex().row() : -1;
+    int next = -2;
+    switch (key->key()) {
+      case Qt::Key_Down: next = std::min(rows - 1, at + 1); break;
+      case Qt::Key_Up: next = std::max(0, at - 1); break;
+      case Qt::Key_PageDown: next = std::min(rows - 1, at + 10); break;
+      case Qt::Key_PageUp: next = std::max(0, at - 10); break;
+      case Qt::Key_Escape:
+        hide();
+        m_pCombo->setFocus();
+        return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        return false;
+      default: break;
+    }
+    if (key->modifiers() & Qt::AltModifier) {
+      // Alt with a kind's letter switches the filter.
+      for (const KindButton& k : kKindButtons)
+        if (QKeySequence::mnemonic(QString::fromLatin1(k.m_szText)) == QKeySequence(Qt::ALT | key->key())) {
+          SetKind(k.m_kind);
+          return true;
+        }
+    }
+    if (next != -2) {
+      if (rows > 0 && next >= 0) m_pList->setCurrentIndex(m_pMatches->index(next));
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void CPickerPopup::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  if (m_pCombo->isVisible()) m_pCombo->update();
+}
+
 CLocationCombo::CLocationCombo(QWidget* parent) : QComboBox(parent), m_pModel(new CPickerModel(this)) {
   setModel(m_pModel);
   setItemDelegate(new CPickerDelegate(this));
@@ -159,6 +337,52 @@ QString CLocationCombo::DisplayText() const {
   const QString text = m_pModel->Item(row).m_szText;
   if (text.startsWith(QChar(0x00AB))) return text.mid(1, text.size() - 2);
   return text;
+}
+
+void CLocationCombo::SetSearch(SearchFunction search) {
+  m_search = std::move(search);
+  if (m_pPopup == nullptr) m_pPopup = new CPickerPopup(this);
+}
+
+void CLocationCombo::ChooseRow(int row) {
+  setCurrentIndex(row);
+  emit activated(row);
+}
+
+void CLocationCombo::showPopup() {
+  if (m_pPopup == nullptr) {
+    QComboBox::showPopup();
+    return;
+  }
+  m_pPopup->Open(QString());
+}
+
+void CLocationCombo::hidePopup() {
+  if (m_pPopup != nullptr) m_pPopup->hide();
+  QComboBox::hidePopup();
+}
+
+void CLocationCombo::keyPressEvent(QKeyEvent* event) {
+  if (m_pPopup == nullptr) {
+    QComboBox::keyPressEvent(event);
+    return;
+  }
+  if (m_pPopup->isVisible()) {
+    // Keys sent to the picker while its search is open belong to the search.
+    QCoreApplication::sendEvent(m_pPopup->SearchField(), event);
+    return;
+  }
+  // A typed character opens the search with it: labels with spaces can be
+  // typed, and any part of a label finds it, not only its start.
+  const QString text = event->text();
+  const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                     !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (typed) {
+    m_pPopup->Open(text.trimmed());
+    event->accept();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
 }
 
 void CLocationCombo::changeEvent(QEvent* event) {

@@ -7,12 +7,17 @@
 
 #include <QAbstractListModel>
 #include <QComboBox>
+#include <QFrame>
 #include <QPixmap>
+#include <functional>
 #include <vector>
 
 #include "catalogue/Labels.h"
+#include "results/PickerSearch.h"
 
+class QButtonGroup;
 class QLineEdit;
+class QListView;
 
 namespace wayfind::shell {
 
@@ -45,6 +50,54 @@ class CPickerModel : public QAbstractListModel {
   const std::vector<QPixmap>* m_pIcons = nullptr;
 };
 
+class CLocationCombo;
+
+//! The entries of a picker that match the search, best first (rows of the
+//! picker's own model).
+class CMatchModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  CMatchModel(const CPickerModel* source, QObject* parent) : QAbstractListModel(parent), m_pSource(source) {}
+  void SetRows(std::vector<int> rows);
+  int SourceRow(int row) const { return m_aRows[static_cast<std::size_t>(row)]; }
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  const CPickerModel* m_pSource;
+  std::vector<int> m_aRows;
+};
+
+//! The pop-up of a location picker: a search field, the kind filter and the
+//! matching entries with their icons. Enter or a click picks an entry.
+class CPickerPopup : public QFrame {
+  Q_OBJECT
+ public:
+  explicit CPickerPopup(CLocationCombo* combo);
+
+  //! Opens under the picker with `text` in the search field.
+  void Open(const QString& text);
+  QLineEdit* SearchField() const { return m_pSearch; }
+  QListView* List() const { return m_pList; }
+  //! Sets the kind filter (also by its buttons).
+  void SetKind(PickerKind kind);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void Refilter();
+  void Choose();
+
+  CLocationCombo* m_pCombo;
+  QLineEdit* m_pSearch;
+  QButtonGroup* m_pKinds;
+  QListView* m_pList;
+  CMatchModel* m_pMatches;
+  PickerKind m_kind = PickerKind::All;
+};
+
 class CLocationCombo : public QComboBox {
   Q_OBJECT
  public:
@@ -72,9 +125,24 @@ class CLocationCombo : public QComboBox {
   QLineEdit* DisabledEdit() const { return m_pDisabledEdit; }
   int IconSize() const { return m_nIconSize; }
 
+  //! The ranking of the search pop-up: entry rows matching a text and kind, best first.
+  using SearchFunction = std::function<std::vector<std::size_t>(const std::string& query, PickerKind kind)>;
+  //! Gives the picker a search pop-up in place of its plain list.
+  void SetSearch(SearchFunction search);
+  //! The search pop-up, null for a picker without one.
+  CPickerPopup* Popup() const { return m_pPopup; }
+  std::vector<std::size_t> Matches(const std::string& query, PickerKind kind) const { return m_search(query, kind); }
+  const CPickerModel* PickerModel() const { return m_pModel; }
+  //! Selects `row` as the user does: the change and activation signals follow.
+  void ChooseRow(int row);
+
+  void showPopup() override;
+  void hidePopup() override;
+
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void RefreshDisabledEdit();
@@ -84,6 +152,8 @@ class CLocationCombo : public QComboBox {
   const std::vector<QPixmap>* m_pImageList = nullptr;
   int m_nIconSize = 0;
   QLineEdit* m_pDisabledEdit = nullptr;
+  SearchFunction m_search;
+  CPickerPopup* m_pPopup = nullptr;
 };
 
 }  // namespace wayfind::shell

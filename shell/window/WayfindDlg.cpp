@@ -25,6 +25,7 @@
 #include "shell/window/Icons.h"
 #include "shell/window/LocationCombo.h"
 #include "shell/window/MessageBox.h"
+#include "results/PanelInput.h"
 #include "results/Queries.h"
 #include "shell/window/ResultModel.h"
 #include "results/RouteDisplay.h"
@@ -105,7 +106,9 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   // Read-only fields look different from the ones that can be typed into.
-  setStyleSheet("QLineEdit[readOnly=\"true\"] { background: palette(window); }");
+  setStyleSheet(
+      "QLineEdit[readOnly=\"true\"] { background: palette(window); }"
+      "QLineEdit[invalid=\"true\"] { border: 1px solid #c00000; background: #fff0f0; }");
   m_resultModel = new CResultModel(this);
   CreateToolBar();
   CreateControls();
@@ -338,6 +341,16 @@ void CWayfindDlg::FillPickers() {
   m_dst.m_pPicker->Fill(m_pickers.m_destination, m_aIconOf);
   m_pTiedLifestone->Fill(m_pickers.m_tiedLifestone, m_aIconOf);
   m_pTiedPortal->Fill(m_pickers.m_tiedPortal, m_aIconOf);
+  const std::pair<CLocationCombo*, const PickerList*> pickers[] = {{m_src.m_pPicker, &m_pickers.m_source},
+                                                                  {m_dst.m_pPicker, &m_pickers.m_destination},
+                                                                  {m_pTiedLifestone, &m_pickers.m_tiedLifestone},
+                                                                  {m_pTiedPortal, &m_pickers.m_tiedPortal}};
+  for (std::size_t i = 0; i < m_aPickerSearch.size(); ++i) {
+    m_aPickerSearch[i] = PickerSearch(*pickers[i].second, m_catalogue);
+    const PickerSearch* search = &m_aPickerSearch[i];
+    pickers[i].first->SetSearch(
+        [search](const std::string& query, PickerKind kind) { return search->Find(query, kind); });
+  }
 }
 
 void CWayfindDlg::ApplyTiedText(CLocationCombo* picker, const PickerList& entries, const std::string& text) {
@@ -369,14 +382,29 @@ void CWayfindDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CWayfindDlg::keyPressEvent(QKeyEvent* event) {
-  // Enter closes the window like Escape: the window has no default button.
-  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+  // Keys that reach the window here were not taken by the control that has
+  // the focus (an open list takes Enter and Escape itself). Escape does not
+  // close the window: closing is Exit, the close box or the window manager's
+  // close key. Enter in a field has taken the field's value; in the panels
+  // and options it runs Find Routes, the window's default action, while in
+  // the result area it stays with the route selector and the list.
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Escape) {
+      event->accept();
+      return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      accept();
+      event->accept();
+      if (!IsInResultArea(focusWidget())) OnFindRoutes();
       return;
     }
   }
   QDialog::keyPressEvent(event);
+}
+
+bool CWayfindDlg::IsInResultArea(const QWidget* widget) const {
+  return widget != nullptr && m_pResultGroup != nullptr && m_pResultGroup->isAncestorOf(widget);
 }
 
 void CWayfindDlg::accept() { CloseWindow(); }
@@ -514,6 +542,7 @@ void CWayfindDlg::OnNearby() {
 void CWayfindDlg::OnWithin() {
   const WaitCursor wait;
   UpdateData(true);
+  if (!CheckTypedFields()) return;
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
   ShowOutcome(Within(m_catalogue, SourceChoice(), m_settings.m_dfCutOff, m_settings.Filter()));
@@ -567,6 +596,7 @@ void CWayfindDlg::UpdateGroup(const PanelRefs& p, bool resetPicker) {
     list->SetSelection(-1);
   if (resetPicker) p.c.m_pPicker->SetSelection(!coordinates && p.c.m_pPicker->count() > 0 ? 0 : -1);
   UpdateData(false);
+  MarkTypedFields(false);
 }
 
 void CWayfindDlg::UpdateSourceGroup(bool resetPicker) { UpdateGroup(SourceRefs(), resetPicker); }
@@ -632,14 +662,91 @@ void CWayfindDlg::ShowCoordinate(const std::string& text, bool northSouth, CLoca
 }
 
 void CWayfindDlg::OnCoordinateEdited() {
+  // A pair pasted or typed into either field fills both numbers and both
+  // directions; a direction letter typed with the number chooses it.
+  for (PanelControls* panel : {&m_src, &m_dst}) {
+    for (QLineEdit* edit : {panel->m_pLat, panel->m_pLon}) {
+      if (sender() != edit) continue;
+      const std::string text = edit->text().toStdString();
+      const Axis axis = edit == panel->m_pLat ? Axis::NorthSouth : Axis::EastWest;
+      if (const std::optional<TypedPair> pair = FindCoordinatePair(text)) {
+        SetTyped(panel->m_pLat, panel->m_pLatDir, pair->m_lat);
+        SetTyped(panel->m_pLon, panel->m_pLonDir, pair->m_lon);
+      } else if (const std::optional<TypedAxis> split = SplitDirectionLetter(text, axis)) {
+        SetTyped(edit, axis == Axis::NorthSouth ? panel->m_pLatDir : panel->m_pLonDir, *split);
+      }
+    }
+  }
   const std::pair<QLineEdit*, std::string*> fields[] = {
       {m_src.m_pLat, &m_szSrcLat}, {m_src.m_pLon, &m_szSrcLon}, {m_dst.m_pLat, &m_szDstLat}, {m_dst.m_pLon, &m_szDstLon}};
-  for (const auto& [edit, member] : fields)
-    if (sender() == nullptr || sender() == edit) *member = edit->text().toStdString();
+  for (const auto& [edit, member] : fields) *member = edit->text().toStdString();
+  MarkTypedFields(false);
   UpdateSourceDistance();
 }
 
-void CWayfindDlg::OnDirectionChanged() { UpdateSourceDistance(); }
+void CWayfindDlg::SetTyped(QLineEdit* edit, CLocationCombo* direction, const TypedAxis& typed) {
+  if (edit->text().toStdString() != typed.m_szNumber) edit->setText(QString::fromStdString(typed.m_szNumber));
+  if (typed.m_nDir) direction->SetSelection(*typed.m_nDir);
+}
+
+std::vector<CWayfindDlg::TypedField> CWayfindDlg::TypedFields() const {
+  const auto directions = [](const PanelControls& c) {
+    return c.m_pLatDir->currentIndex() >= 0 && c.m_pLonDir->currentIndex() >= 0;
+  };
+  std::vector<TypedField> fields;
+  if (m_nSrcMode != 0) {
+    fields.push_back({m_src.m_pLat, "Source latitude", Axis::NorthSouth, directions(m_src)});
+    fields.push_back({m_src.m_pLon, "Source longitude", Axis::EastWest, directions(m_src)});
+  }
+  if (m_nDstMode != 0) {
+    fields.push_back({m_dst.m_pLat, "Destination latitude", Axis::NorthSouth, directions(m_dst)});
+    fields.push_back({m_dst.m_pLon, "Destination longitude", Axis::EastWest, directions(m_dst)});
+  }
+  return fields;
+}
+
+std::optional<std::string> CWayfindDlg::MarkTypedFields(bool markEmpty) {
+  std::optional<std::string> first;
+  for (QLineEdit* edit : {m_src.m_pLat, m_src.m_pLon, m_dst.m_pLat, m_dst.m_pLon}) SetMarked(edit, QString());
+  for (const TypedField& field : TypedFields()) {
+    const std::string text = field.m_pEdit->text().toStdString();
+    const NumberProblem problem = CheckTypedNumber(text, field.m_axis);
+    if (problem == NumberProblem::None || (text.empty() && !(markEmpty && field.m_bDirections))) continue;
+    const std::string message = TypedNumberMessage(field.m_szName, text, field.m_axis, problem);
+    SetMarked(field.m_pEdit, QString::fromStdString(message));
+    // A panel without both directions is reported by the search itself, as
+    // before; its numbers count once the directions are chosen.
+    if (!first && field.m_bDirections) {
+      first = message;
+      m_pFirstMarked = field.m_pEdit;
+    }
+  }
+  return first;
+}
+
+void CWayfindDlg::SetMarked(QLineEdit* edit, const QString& problem) {
+  const bool marked = !problem.isEmpty();
+  edit->setToolTip(problem);
+  edit->setAccessibleDescription(problem);
+  if (edit->property("invalid").toBool() == marked) return;
+  edit->setProperty("invalid", marked);
+  edit->style()->unpolish(edit);
+  edit->style()->polish(edit);
+}
+
+bool CWayfindDlg::CheckTypedFields() {
+  const std::optional<std::string> problem = MarkTypedFields(true);
+  if (!problem) return true;
+  ShowMessage(this, *problem);
+  m_pFirstMarked->setFocus();
+  m_pFirstMarked->selectAll();
+  return false;
+}
+
+void CWayfindDlg::OnDirectionChanged() {
+  MarkTypedFields(false);
+  UpdateSourceDistance();
+}
 
 void CWayfindDlg::UpdateSourceDistance() {
   const auto typedPoint = [](const std::string& lat, const CLocationCombo* latDir, const std::string& lon,

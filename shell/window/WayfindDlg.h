@@ -41,6 +41,8 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Labels.h"
 #include "catalogue/Place.h"
+#include "results/PanelInput.h"
+#include "results/PickerSearch.h"
 #include "results/Queries.h"
 #include "results/ResultRows.h"
 #include "search/Search.h"
@@ -232,6 +234,23 @@ class CWayfindDlg : public QDialog {
   bool RejectField(QLineEdit* edit, const char* message);
   void ConnectControls();
   void CloseWindow();
+  bool IsInResultArea(const QWidget* widget) const;
+
+  //! A typed number field of a panel in "Coordinates" mode.
+  struct TypedField {
+    QLineEdit* m_pEdit;
+    const char* m_szName;  //!< "Source latitude" and the like
+    Axis m_axis;
+    bool m_bDirections;  //!< both direction lists of its panel have a choice
+  };
+  std::vector<TypedField> TypedFields() const;
+  void SetTyped(QLineEdit* edit, CLocationCombo* direction, const TypedAxis& typed);
+  //! Marks the typed fields that cannot be used (empty ones only when
+  //! `markEmpty`); the message for the first of them, if any.
+  std::optional<std::string> MarkTypedFields(bool markEmpty);
+  void SetMarked(QLineEdit* edit, const QString& problem);
+  //! False, after saying which field is wrong, when a typed field cannot be used.
+  bool CheckTypedFields();
   void LoadLocationsFile();
   void FillPickers();
   void ApplyTiedText(CLocationCombo* picker, const PickerList& entries, const std::string& text);
@@ -265,6 +284,8 @@ class CWayfindDlg : public QDialog {
   std::vector<Binding> m_aBindings;
   CCatalogue m_catalogue;
   PickerSet m_pickers;
+  //! The search of the source, destination, tied lifestone and tied portal pickers.
+  std::array<PickerSearch, 4> m_aPickerSearch;
   std::vector<int> m_aIconOf;  //!< icon index of every loaded record
   //! Temporary entries and found routes of the last command.
   SearchResult m_search;
@@ -297,6 +318,8 @@ class CWayfindDlg : public QDialog {
   QLineEdit *m_pOrigDistance = nullptr, *m_pRouteDistance = nullptr, *m_pSavings = nullptr;
   CTravelGroup* m_pTravel = nullptr;
   QTableView* m_pResults = nullptr;  //!< 1035
+  QWidget* m_pResultGroup = nullptr;  //!< the "Results" group
+  QLineEdit* m_pFirstMarked = nullptr;  //!< the first field MarkTypedFields marked
   CResultModel* m_resultModel = nullptr;
 };
 

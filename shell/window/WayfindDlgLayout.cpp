@@ -307,6 +307,7 @@ void CWayfindDlg::CreateControls() {
   // Results
   {
     QGroupBox* group = MakeGroup(body, "Results", du, {7, kResultsTopDu, 519, 106});
+    m_pResultGroup = group;
     m_pRouteNumber = MakeEdit(group, "routeNumberEdit", "Route number", false);
     m_pRouteNumber->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pRouteNumber));
     m_pRouteSpin = new CSpinButton(m_pRouteNumber, group);

@@ -1,0 +1,271 @@
+// The main window as the player meets it, through real key and mouse events
+// on its controls: closing keys, typed coordinates, the picker search, swap
+// and recent searches, size and the docked map, keyboard paths and the
+// actions on result rows.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "shell/Commands.h"
+#include "shell/LocationCombo.h"
+#include "shell/MessageBox.h"
+#include "shell/ResultModel.h"
+#include "shell/Settings.h"
+#include "shell/WayfindDlg.h"
+
+using namespace wayfind;
+using namespace wayfind::shell;
+
+namespace {
+
+// Labels in picker order: "Alder Aluvian Town", "Birch Gharu'ndim Town",
+// "Cave Gate Portal to Elm", "Elm Sho Town".
+constexpr const char* kWorld = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Alder,TownA,10.0N,10.0E,,,,Market town
+Birch,TownG,10.0N,20.0E,,,,
+Cave Gate,Elm,15.0S,30.0E,10.0N,11.0W,Level 5,Old cave portal
+Elm,TownS,40.0S,20.0W,,,,
+)";
+
+template <typename T>
+T* Find(const QWidget* window, const char* name) {
+  T* child = window->findChild<T*>(name);
+  if (child == nullptr) qFatal("no control %s", name);
+  return child;
+}
+
+QString Text(const QWidget* window, const char* edit) { return Find<QLineEdit>(window, edit)->text(); }
+
+class MessageLog {
+ public:
+  MessageLog() {
+    SetMessageResponder([this](const std::string& text) { m_aTexts.push_back(QString::fromStdString(text)); });
+  }
+  ~MessageLog() { SetMessageResponder({}); }
+  QStringList m_aTexts;
+};
+
+void RemoveSettings() {
+  const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName();
+  QFile::remove(file);
+}
+
+//! A window started on `csv` (or on the sample world) as process start-up makes it.
+class Started {
+ public:
+  explicit Started(const char* csv = kWorld, const StoredSettings& settings = {}) {
+    QString path = WAYFIND_SAMPLE_WORLD;
+    if (csv != nullptr) {
+      path = m_dir.filePath("Locations.csv");
+      QFile file(path);
+      if (file.open(QIODevice::WriteOnly)) file.write(csv);
+    }
+    m_pDlg = std::make_unique<CWayfindDlg>();
+    m_pDlg->SetLocationsFile(path.toStdString());
+    m_pDlg->ApplySettingsValues(settings);
+    m_pDlg->OnInitDialog();
+  }
+  CWayfindDlg* operator->() const { return m_pDlg.get(); }
+  CWayfindDlg* get() const { return m_pDlg.get(); }
+
+ private:
+  QTemporaryDir m_dir;
+  std::unique_ptr<CWayfindDlg> m_pDlg;
+};
+
+//! A stand-in search that finds nothing, counting its runs.
+SearchFunction CountingSearch(int& runs) {
+  return [&runs](const CCatalogue&, const SearchRequest&, ISearchHost&, const std::atomic<bool>&) {
+    ++runs;
+    return SearchResult{};
+  };
+}
+
+void Paste(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  edit->selectAll();
+  QApplication::clipboard()->setText(text);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { RemoveSettings(); }
+
+  // --- Closing ------------------------------------------------------------
+
+  void escapeKeepsTheWindowAndEnterRunsFindRoutes() {
+    const MessageLog log;
+    const Started dlg;
+    int runs = 0;
+    dlg->SetSearchFunction(CountingSearch(runs));
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* cutoff = Find<QLineEdit>(dlg.get(), "cutoffEdit");
+    cutoff->setFocus();
+    QTest::keyClick(cutoff, Qt::Key_Escape);
+    QVERIFY(dlg->isVisible());
+    // Enter in a field takes its value and runs the window's default action.
+    cutoff->selectAll();
+    QTest::keyClicks(cutoff, "45");
+    QTest::keyClick(cutoff, Qt::Key_Return);
+    QTRY_VERIFY(!dlg->IsSearching());
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->m_settings.m_dfCutOff, 45.0);
+    QCOMPARE(runs, 1);
+    Find<QCheckBox>(dlg.get(), "useTownsCheck")->setFocus();
+    QTest::keyClick(Find<QCheckBox>(dlg.get(), "useTownsCheck"), Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(runs, 2);
+    // In the result area Enter stays with the route selector.
+    Find<QLineEdit>(dlg.get(), "routeNumberEdit")->setFocus();
+    QTest::keyClick(Find<QLineEdit>(dlg.get(), "routeNumberEdit"), Qt::Key_Return);
+    QVERIFY(!dlg->IsSearching());
+    QCOMPARE(runs, 2);
+    QVERIFY(dlg->isVisible());
+    // Exit still closes, through the pull from the screen.
+    Find<QCheckBox>(dlg.get(), "showRestCheck")->setChecked(false);
+    dlg->Action(kCmdExit)->trigger();
+    QCOMPARE(log.m_aTexts, QStringList());
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(dlg->m_settings.m_bShowRest, 0);
+  }
+
+  // --- Typed coordinates ----------------------------------------------------
+
+  void aPairInEitherFieldFillsBothNumbersAndDirections_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<QString>("lon");
+    QTest::newRow("pasted into latitude") << "sourceLat" << true << "40.1S, 20.2W" << "40.1S" << "20.2W";
+    QTest::newRow("pasted into longitude") << "sourceLon" << true << "40.1S 20.2W" << "40.1S" << "20.2W";
+    QTest::newRow("chat line") << "sourceLat" << true << "Ulfa says, \"at 40.1S, 20.2W by the well\"" << "40.1S"
+                               << "20.2W";
+    QTest::newRow("typed into latitude") << "sourceLat" << false << "40.1S, 20.2W" << "40.1S" << "20.2W";
+    QTest::newRow("typed into longitude") << "sourceLon" << false << "40.1S, 20.2W" << "40.1S" << "20.2W";
+    QTest::newRow("a letter with the number") << "sourceLat" << false << "12.3s" << "12.3S" << "?";
+  }
+  void aPairInEitherFieldFillsBothNumbersAndDirections() {
+    QFETCH(QString, field);
+    QFETCH(bool, paste);
+    QFETCH(QString, text);
+    QFETCH(QString, lat);
+    QFETCH(QString, lon);
+    const Started dlg;
+    dlg->show();
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    auto* edit = Find<QLineEdit>(dlg.get(), qPrintable(field));
+    // With N chosen, "12.3S" still means south.
+    Find<CLocationCombo>(dlg.get(), "sourceLatDir")->SetSelection(0);
+    if (paste) {
+      Paste(edit, text);
+    } else {
+      edit->setFocus();
+      QTest::keyClicks(edit, text);
+    }
+    const auto shown = [&](const char* number, const char* direction) {
+      const int dir = Find<CLocationCombo>(dlg.get(), direction)->currentIndex();
+      return Text(dlg.get(), number) + (dir < 0 ? "?" : Find<CLocationCombo>(dlg.get(), direction)->itemText(dir));
+    };
+    QCOMPARE(shown("sourceLat", "sourceLatDir"), lat);
+    QCOMPARE(shown("sourceLon", "sourceLonDir"), lon);
+    QCOMPARE(QString::fromStdString(dlg->m_szSrcLat), Text(dlg.get(), "sourceLat"));
+  }
+
+  void aFieldThatCannotBeUsedIsMarkedAndNamedInsteadOfSearching_data() {
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<QString>("lon");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letters") << "abc" << "20.2" << "Source latitude \"abc\" is not a number.";
+    QTest::newRow("latitude over 90") << "95" << "20.2" << "Source latitude 95 is beyond 90.";
+    QTest::newRow("longitude over 180") << "40.1" << "180.5" << "Source longitude 180.5 is beyond 180.";
+    QTest::newRow("empty") << "40.1" << "" << "Source longitude is empty: please enter a number.";
+  }
+  void aFieldThatCannotBeUsedIsMarkedAndNamedInsteadOfSearching() {
+    QFETCH(QString, lat);
+    QFETCH(QString, lon);
+    QFETCH(QString, message);
+    MessageLog log;
+    const Started dlg;
+    int runs = 0;
+    dlg->SetSearchFunction(CountingSearch(runs));
+    dlg->show();
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    Find<CLocationCombo>(dlg.get(), "sourceLatDir")->SetSelection(1);
+    Find<CLocationCombo>(dlg.get(), "sourceLonDir")->SetSelection(1);
+    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "sourceLat"), lat);
+    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "sourceLon"), lon);
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QCOMPARE(log.m_aTexts, QStringList({message}));
+    QCOMPARE(runs, 0);
+    const char* wrong = message.contains("latitude") ? "sourceLat" : "sourceLon";
+    QVERIFY(Find<QLineEdit>(dlg.get(), wrong)->property("invalid").toBool());
+    QCOMPARE(dlg->focusWidget(), Find<QLineEdit>(dlg.get(), wrong));
+    // Mended, the mark goes and the search runs with the texts as typed.
+    auto* edit = Find<QLineEdit>(dlg.get(), wrong);
+    edit->selectAll();
+    QTest::keyClicks(edit, "12.34");
+    QVERIFY(!edit->property("invalid").toBool());
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(runs, 1);
+    QCOMPARE(dlg->MakeSearchRequest().m_source.m_szLat, wrong == QString("sourceLat") ? "12.34" : lat.toStdString());
+  }
+
+  // --- Pickers -------------------------------------------------------------
+
+  void typingIntoAPickerFindsAnyPartTownsFirst() {
+    const Started dlg(nullptr);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* picker = Find<CLocationCombo>(dlg.get(), "destinationPicker");
+    picker->setFocus();
+    QTest::keyClicks(picker, "sarv");
+    QVERIFY(picker->Popup()->isVisible());
+    QCOMPARE(picker->Popup()->SearchField()->text(), QString("sarv"));
+    QCOMPARE(picker->Popup()->List()->currentIndex().data().toString(), QString("Sarvanth Gharu'ndim Town"));
+    QVERIFY(!picker->Popup()->List()->currentIndex().data(Qt::DecorationRole).isNull());
+    QTest::keyClick(picker->Popup()->SearchField(), Qt::Key_Return);
+    QVERIFY(!picker->Popup()->isVisible());
+    QCOMPARE(picker->currentText(), QString("Sarvanth Gharu'ndim Town"));
+    QCOMPARE(Text(dlg.get(), "destinationDescription"), QString("Garden town around a deep spring, figs, pomegranates, and shade"));
+
+    // A space types a space; the kind filter narrows the list.
+    QTest::keyClicks(picker, "east gate");
+    QCOMPARE(picker->Popup()->SearchField()->text(), QString("east gate"));
+    QTest::mouseClick(Find<QWidget>(picker->Popup(), "kindPortals"), Qt::LeftButton);
+    const QAbstractItemModel* matches = picker->Popup()->List()->model();
+    QVERIFY(matches->rowCount() > 0);
+    for (int r = 0; r < matches->rowCount(); ++r) QVERIFY(matches->index(r, 0).data().toString().contains("Portal"));
+    QTest::keyClick(picker->Popup()->SearchField(), Qt::Key_Down);
+    const QString second = picker->Popup()->List()->currentIndex().data().toString();
+    QTest::keyClick(picker->Popup()->SearchField(), Qt::Key_Return);
+    QCOMPARE(picker->currentText(), second);
+    // Escape closes the pop-up and keeps the entry.
+    QTest::keyClicks(picker, "zz");
+    QTest::keyClick(picker->Popup()->SearchField(), Qt::Key_Escape);
+    QVERIFY(!picker->Popup()->isVisible());
+    QCOMPARE(picker->currentText(), second);
+    QVERIFY(dlg->isVisible());
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"
