@@ -16,12 +16,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "shell/Commands.h"
-#include "shell/LocationCombo.h"
-#include "shell/MessageBox.h"
-#include "shell/ResultModel.h"
-#include "shell/Settings.h"
-#include "shell/WayfindDlg.h"
+#include "shell/window/Commands.h"
+#include "shell/window/LocationCombo.h"
+#include "shell/window/MessageBox.h"
+#include "shell/window/ResultModel.h"
+#include "shell/window/Settings.h"
+#include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
