@@ -1,14 +1,16 @@
 #include "catalogue/Catalogue.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <unordered_map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "catalogue/CText.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/LocationLines.h"
 #include "catalogue/NearestFinder.h"
@@ -16,9 +18,38 @@
 namespace wayfind {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
 };
+
+// Why a file that is not a regular one is refused, or empty for a regular file.
+std::string NotRegularReason(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "it is a character device, not a regular file";
+  if (S_ISBLK(mode)) return "it is a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  return "it is not a regular file";
+}
+
+// Reads the next block, retrying when a signal interrupts; -1 on an error.
+ssize_t ReadBlock(int fd, std::string& buffer) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
 
 }  // namespace
 
@@ -58,38 +89,84 @@ void CCatalogue::AddLine(std::string_view line) {
   m_nTotal = m_aLocations.size();
 }
 
-LoadReport CCatalogue::LoadLocations(const std::string& path) {
+LoadReport CCatalogue::LoadLocations(const std::string& path, const LoadLimits& limits) {
   LoadReport report;
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    report.m_szError = std::strerror(errno != 0 ? errno : ENOENT);
-    return report;
-  }
-  // A directory opens for reading here but gives no bytes: it is no file.
+  // Opened without waiting: a FIFO with no writer would block in open.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info {};
-  if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
-    report.m_szError = std::strerror(EISDIR);
+  if (file.Get() < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all; say what it is.
+    const bool socket = error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    report.m_szError = socket ? NotRegularReason(info.st_mode) : std::strerror(error);
     return report;
   }
-  report.m_bOpened = true;
-  LineSplitter splitter;
-  LineReader reader(*this);
-  std::string buffer(1 << 16, '\0');
-  for (;;) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (got > 0) splitter.Feed(std::string_view(buffer.data(), got), reader);
-    if (got < buffer.size()) {
-      if (std::ferror(file.get())) {
-        // A read error ends reading as if the file ended here.
-        report.m_bReadError = true;
-        report.m_szError = std::strerror(errno != 0 ? errno : EIO);
-      }
-      break;
-    }
+  if (::fstat(file.Get(), &info) != 0) {
+    report.m_szError = std::strerror(errno);
+    return report;
   }
-  splitter.Finish(reader);
+  if (report.m_szError = NotRegularReason(info.st_mode); !report.m_szError.empty()) return report;
+  const int flags = ::fcntl(file.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  report.m_bOpened = true;
+
+  const auto stop = [&report](std::string reason) {
+    report.m_bReadError = true;
+    report.m_szError = std::move(reason);
+  };
+  std::uint64_t lineNumber = 0;  // lines ended so far, header and empty ones included
+  const auto lineTooLong = [&](std::uint64_t number) {
+    stop(CFormat("line %llu is longer than %zu bytes", static_cast<unsigned long long>(number),
+                 limits.m_nMaxLineBytes));
+  };
+  LineReader reader(*this);
+  const auto onLine = [&](std::string_view line) {
+    ++lineNumber;
+    if (report.m_bReadError) return;
+    if (line.size() > limits.m_nMaxLineBytes) {
+      lineTooLong(lineNumber);
+      return;
+    }
+    reader(line);
+  };
+  LineSplitter splitter;
+  std::uint64_t total = 0;
+  try {
+    std::string buffer(limits.m_nBlockBytes, '\0');
+    while (!report.m_bReadError) {
+      const ssize_t got = ReadBlock(file.Get(), buffer);
+      if (got < 0) {
+        stop(std::strerror(errno));
+        break;
+      }
+      if (got == 0) {
+        if (total < static_cast<std::uint64_t>(info.st_size))
+          stop(CFormat("the file became shorter while it was read (%llu of %llu bytes)",
+                       static_cast<unsigned long long>(total), static_cast<unsigned long long>(info.st_size)));
+        break;
+      }
+      // Lines that end within the first m_nMaxFileBytes bytes are used.
+      const std::uint64_t usable = std::min<std::uint64_t>(static_cast<std::uint64_t>(got), limits.m_nMaxFileBytes - total);
+      total += usable;
+      splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(usable)), onLine);
+      if (usable < static_cast<std::uint64_t>(got)) {
+        stop(CFormat("the file is longer than %llu bytes", static_cast<unsigned long long>(limits.m_nMaxFileBytes)));
+        break;
+      }
+      // A line without its end yet is bounded too (a device of zeros has none).
+      if (!report.m_bReadError && splitter.PendingSize() > limits.m_nMaxLineBytes) lineTooLong(lineNumber + 1);
+      if (limits.m_onBlock) limits.m_onBlock(total);
+    }
+    if (!report.m_bReadError) splitter.Finish(onLine);
+  } catch (const std::bad_alloc&) {
+    stop("there was not enough memory to read it");
+  }
   return report;
+}
+
+std::string StoppedEarlyMessage(const std::string& path, const LoadReport& report) {
+  return "Reading " + path + " stopped early (" + report.m_szError +
+         "); only the locations read before that are used.";
 }
 
 void CCatalogue::LoadLocationsFromBytes(std::string_view bytes) {

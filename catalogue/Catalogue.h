@@ -12,6 +12,8 @@
 //! the life of the catalogue; the index lists hold positions in file order.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +27,28 @@ inline constexpr const char* kLocationsFileName = "Locations.csv";
 
 //! What happened while reading the file.
 struct LoadReport {
-  bool m_bOpened = false;   //!< the file could be opened
-  bool m_bReadError = false;  //!< a read error ended reading early
-  std::string m_szError;    //!< the system's reason when not opened or cut short
+  bool m_bOpened = false;  //!< the file could be opened and is a regular file
+  //! Reading stopped before the end: a read error, the file shortened while
+  //! it was read, a limit of LoadLimits, or no memory for a line. The
+  //! records before that point are loaded.
+  bool m_bReadError = false;
+  std::string m_szError;  //!< the reason when not opened or cut short
 };
+
+//! Bounds that keep an endless or absurd input (a device, a file of one
+//! line) from taking all memory; far above any real locations file.
+struct LoadLimits {
+  std::size_t m_nMaxLineBytes = std::size_t{64} << 20;
+  std::uint64_t m_nMaxFileBytes = std::uint64_t{2} << 30;
+  std::size_t m_nBlockBytes = std::size_t{1} << 16;  //!< bytes asked of each read
+  //! Called after each block with the bytes read so far; tests change the
+  //! file under the reader here.
+  std::function<void(std::uint64_t bytesRead)> m_onBlock;
+};
+
+//! The start-up and command-line message for a file whose reading stopped
+//! early: names the file and the reason.
+std::string StoppedEarlyMessage(const std::string& path, const LoadReport& report);
 
 class CCatalogue {
  public:
@@ -39,8 +59,10 @@ class CCatalogue {
   std::size_t m_nTotal = 0;  //!< number of records read from the file
 
   //! Reads the file at `path` (default: "Locations.csv" in the current
-  //! directory) and classifies its records. An unopenable file loads nothing.
-  LoadReport LoadLocations(const std::string& path = kLocationsFileName);
+  //! directory) and classifies its records. A file that cannot be opened,
+  //! or is not a regular file (a directory, FIFO, device or socket), loads
+  //! nothing; opening never waits (a FIFO without a writer).
+  LoadReport LoadLocations(const std::string& path = kLocationsFileName, const LoadLimits& limits = {});
   //! The same from the bytes of a whole file.
   void LoadLocationsFromBytes(std::string_view bytes);
 

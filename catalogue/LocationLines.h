@@ -60,6 +60,8 @@ class LineSplitter {
     if (!m_szPending.empty()) onLine(std::string_view(m_szPending));
     m_szPending.clear();
   }
+  //! Bytes of the line not yet ended by a line feed.
+  std::size_t PendingSize() const { return m_szPending.size(); }
 
  private:
   std::string m_szPending;

@@ -197,19 +197,7 @@ int RunQuery(const CommandLine& line, const World& world, std::ostream& out, Mes
   return outcome.m_szMessage ? kExitMessage : kExitOk;
 }
 
-int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  World world;
-  const LoadReport report = world.m_catalogue.LoadLocations(line.m_szLocations);
-  if (!report.m_bOpened) {
-    err << "wayfind-cli: cannot open " << line.m_szLocations << ": " << report.m_szError << '\n';
-    return kExitUsage;
-  }
-  if (report.m_bReadError) {
-    err << "wayfind-cli: reading " << line.m_szLocations << " stopped early: " << report.m_szError
-        << '\n';
-  }
-  world.m_pickers = PrepareCatalogue(world.m_catalogue);
-  Messages messages(err);
+int RunCommand(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
   if (line.m_szCommand == "list") {
     if (line.m_aWords.size() != 1) throw UsageError{"list needs one kind"};
     const CResultTable table = ListLocations(world.m_catalogue, ParseListing(line.m_aWords[0]));
@@ -227,6 +215,22 @@ int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
   return RunRoutes(line, world, out, messages);
 }
 
+
+int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  World world;
+  const LoadReport report = world.m_catalogue.LoadLocations(line.m_szLocations);
+  if (!report.m_bOpened) {
+    err << "wayfind-cli: cannot open " << line.m_szLocations << ": " << report.m_szError << '\n';
+    return kExitUsage;
+  }
+  world.m_pickers = PrepareCatalogue(world.m_catalogue);
+  Messages messages(err);
+  // The command still answers from the records read, and the message says
+  // the answer is partial: the status is 1 whatever the command gives.
+  if (report.m_bReadError) messages.Add(StoppedEarlyMessage(line.m_szLocations, report));
+  const int status = RunCommand(line, world, out, messages);
+  return report.m_bReadError ? std::max(status, kExitMessage) : status;
+}
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

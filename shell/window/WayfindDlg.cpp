@@ -318,8 +318,7 @@ void CWayfindDlg::LoadLocationsFile() {
       continue;
     }
     if (report.m_bReadError)
-      m_szStartupMessage = "Reading " + path + " stopped early (" + report.m_szError +
-                           "); only the locations read before that are shown.";
+      m_szStartupMessage = StoppedEarlyMessage(path, report);
     else if (m_catalogue.m_nTotal == 0)
       m_szStartupMessage = path + " holds no locations.";
     return;

@@ -4,6 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "AllocationLimit.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Labels.h"
@@ -153,6 +160,142 @@ TEST(Catalogue, UnopenableFileLoadsNothing) {
   CCatalogue catalogue;
   EXPECT_EQ(catalogue.LoadLocations(missing).m_szError, "No such file or directory");
 }
+
+// What is not a regular file is refused at once: a FIFO without a writer
+// would block in open, a device of zeros would never end.
+TEST(Catalogue, SpecialFilesAreRefused) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("wayfind-special-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo").string(), socketPath = (dir / "socket").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "it is a FIFO, not a regular file"},
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {"/dev/null", "it is a character device, not a regular file"},
+      {socketPath, "it is a socket, not a regular file"},
+      {dir.string(), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    CCatalogue catalogue;
+    const LoadReport report = catalogue.LoadLocations(c.path);
+    EXPECT_FALSE(report.m_bOpened) << c.path;
+    EXPECT_EQ(report.m_szError, c.reason) << c.path;
+    EXPECT_EQ(catalogue.m_nTotal, 0u);
+  }
+  ::close(sock);
+  std::filesystem::remove_all(dir);
+}
+
+// Reading stops at a limit, a read error or a file shortened under the
+// reader; the records of the lines before that stay, and the reason says
+// what happened.
+TEST(Catalogue, ReadingStopsEarlyWithAReason) {
+  const std::string head = "h\nA,TownA,1.0N,1.0E\n";  // 20 bytes
+  const std::string tail = "B,TownG,2.0N,2.0E\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    LoadLimits limits;
+    Records records;
+    std::string reason;
+  };
+  LoadLimits lines;
+  lines.m_nMaxLineBytes = 40;
+  LoadLimits openLine = lines;
+  openLine.m_nBlockBytes = 16;
+  LoadLimits size;
+  size.m_nMaxFileBytes = head.size() + 5;
+  LoadLimits exact;
+  exact.m_nMaxFileBytes = head.size() + tail.size();
+  Case cases[] = {
+      {"a long line", head + std::string(41, 'x') + "\n" + tail, lines, {"A|TownA|1.0N|1.0E||||"},
+       "line 3 is longer than 40 bytes"},
+      {"a line of exactly the limit", head + std::string(40, 'x') + "\n", lines,
+       {"A|TownA|1.0N|1.0E||||", std::string(40, 'x') + "|||||||"}, ""},
+      {"a line that never ends", head + std::string(1000, '\0'), openLine, {"A|TownA|1.0N|1.0E||||"},
+       "line 3 is longer than 40 bytes"},
+      {"a long file", head + tail, size, {"A|TownA|1.0N|1.0E||||"}, "the file is longer than 25 bytes"},
+      {"a file of exactly the limit", head + tail, exact, {"A|TownA|1.0N|1.0E||||", "B|TownG|2.0N|2.0E||||"}, ""},
+  };
+  for (const Case& c : cases) {
+    const TempFile file(c.bytes);
+    CCatalogue catalogue;
+    const LoadReport report = catalogue.LoadLocations(file.Path(), c.limits);
+    EXPECT_TRUE(report.m_bOpened) << c.what;
+    EXPECT_EQ(report.m_bReadError, !c.reason.empty()) << c.what;
+    EXPECT_EQ(report.m_szError, c.reason) << c.what;
+    EXPECT_EQ(AllFields(catalogue), c.records) << c.what;
+  }
+
+  // Read errors: the kernel refuses to read this process's memory at 0.
+  CCatalogue unreadable;
+  const LoadReport error = unreadable.LoadLocations("/proc/self/mem");
+  EXPECT_TRUE(error.m_bOpened);
+  EXPECT_TRUE(error.m_bReadError);
+  EXPECT_EQ(error.m_szError, "Input/output error");
+
+  const TempFile file(head + tail + tail);
+  LoadLimits shorten;
+  shorten.m_nBlockBytes = 16;
+  shorten.m_onBlock = [&](std::uint64_t) { std::filesystem::resize_file(file.Path(), head.size()); };
+  CCatalogue shortened;
+  const LoadReport cut = shortened.LoadLocations(file.Path(), shorten);
+  EXPECT_TRUE(cut.m_bReadError);
+  EXPECT_EQ(cut.m_szError, "the file became shorter while it was read (20 of 56 bytes)");
+  EXPECT_EQ(AllFields(shortened), (Records{"A|TownA|1.0N|1.0E||||"}));
+}
+
+// No memory for a line being read: reading stops with that reason instead
+// of the process ending.
+TEST(Catalogue, NoMemoryForALineStopsReading) {
+  const TempFile file("h\nA,TownA,1.0N,1.0E\n" + std::string(4 << 20, 'x') + "\nB,TownG,2.0N,2.0E\n");
+  CCatalogue catalogue;
+  LoadReport report;
+  {
+    const test::ScopedAllocationLimit limit(1 << 20);
+    report = catalogue.LoadLocations(file.Path());
+  }
+  EXPECT_TRUE(report.m_bReadError);
+  EXPECT_EQ(report.m_szError, "there was not enough memory to read it");
+  EXPECT_EQ(AllFields(catalogue), (Records{"A|TownA|1.0N|1.0E||||"}));
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The same under a real address-space limit, in a child process: a line of
+// 96 MB, which the limit does not leave room for, is either stopped by the
+// line limit or by the allocation failing, never by the process ending.
+TEST(Catalogue, AnAddressSpaceLimitStopsReadingInAChild) {
+  const TempFile file("h\nA,TownA,1.0N,1.0E\n" + std::string(96 << 20, 'x'));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (48 << 20);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+    CCatalogue catalogue;
+    const LoadReport report = catalogue.LoadLocations(file.Path());
+    const bool stopped = report.m_bReadError && catalogue.m_nTotal == 1 &&
+                         (report.m_szError == "there was not enough memory to read it" ||
+                          report.m_szError == "line 3 is longer than 67108864 bytes");
+    ::_exit(stopped ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 // --- DeriveLocations ---------------------------------------------------------
 

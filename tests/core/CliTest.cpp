@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,31 @@ TEST_F(Cli, UnopenableFile) {
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}
+
+// A file read only in part answers from what was read, says so as a
+// message (stderr and JSON) and exits 1; what is no regular file is not
+// opened at all (exit 2, the file and the reason on stderr).
+TEST_F(Cli, PartlyReadAndSpecialFiles) {
+  const std::string fifo = *s_path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const CliRun special = RunBare({"--locations", fifo, "list", "towns"});
+  std::filesystem::remove(fifo);
+  EXPECT_EQ(special.status, 2);
+  EXPECT_EQ(special.err, "wayfind-cli: cannot open " + fifo + ": it is a FIFO, not a regular file\n");
+  const CliRun device = RunBare({"--locations", "/dev/zero", "list", "towns"});
+  EXPECT_EQ(device.status, 2);
+  EXPECT_EQ(device.err, "wayfind-cli: cannot open /dev/zero: it is a character device, not a regular file\n");
+
+  const std::string message =
+      "Reading /proc/self/mem stopped early (Input/output error); only the locations read before that are used.";
+  const CliRun json = RunBare({"--locations", "/proc/self/mem", "--format", "json", "list", "towns"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, message + "\n");
+  EXPECT_EQ(json.out, "{\"total\": 0, \"messages\": [\"" + message + "\"], \"rows\": []}\n");
+  const CliRun text = RunBare({"--locations", "/proc/self/mem", "list", "towns"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "");
 }
 
 TEST_F(Cli, UsageErrorsExitTwo) {

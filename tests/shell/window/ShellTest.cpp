@@ -25,7 +25,9 @@
 #include <QtTest>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "catalogue/CText.h"
@@ -221,6 +223,34 @@ class ShellTest : public QObject {
     QVERIFY(log.m_aTexts[0].contains(path));
     QCOMPARE(Text(&dlg, "totalCount"), QString("0"));
     QCOMPARE(Find<CLocationCombo>(&dlg, "sourcePicker")->currentIndex(), -1);
+  }
+
+  // A FIFO is not waited on, and a file that could be read only in part
+  // is named with the reason in the start-up message.
+  void startUpReportsASpecialOrPartlyReadFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("FIFO") << "fifo" << " could not be opened (it is a FIFO, not a regular file).";
+    // The reason is the system's own text, in the locale's language.
+    QTest::newRow("read error") << "/proc/self/mem"
+                                << QString("Reading /proc/self/mem stopped early (%1); only the "
+                                           "locations read before that are used.")
+                                       .arg(QString::fromLocal8Bit(std::strerror(EIO)));
+  }
+  void startUpReportsASpecialOrPartlyReadFile() {
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    const MessageLog log;
+    QTemporaryDir dir;
+    if (path == "fifo") {
+      path = dir.filePath("Locations.csv");
+      QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+      expected = path + expected;
+    }
+    CWayfindDlg dlg;
+    dlg.SetLocationsFile(path.toStdString());
+    dlg.OnInitDialog();
+    QCOMPARE(log.m_aTexts, QStringList{expected});
   }
 
   void startUpLooksInTheUsualFolders() {
