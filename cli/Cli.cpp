@@ -115,6 +115,8 @@ CommandLine ParseArgs(const std::vector<std::string>& args) {
       }
       if (IsRepeatable(name)) line.m_repeated[name].push_back(value);
       line.m_options[name] = value;
+    } else if (arg.size() > 1 && arg.front() == '-') {
+      throw UsageError{"unknown option " + arg};
     } else if (line.m_szCommand.empty()) {
       line.m_szCommand = arg;
     } else {

@@ -1,6 +1,8 @@
 #include "cli/CliCommon.h"
 
+#include <cmath>
 #include <sstream>
+#include <string_view>
 
 #include "catalogue/CText.h"
 
@@ -104,8 +106,14 @@ PlaceChoice ResolvePlace(const World& world, const std::string& text, PlaceKind 
 }
 
 double ParseCutoff(const std::string& text) {
+  // Blanks are taken on both sides (the number conversion skips leading
+  // ones itself); a NaN compares with nothing, so it is no distance.
+  std::string_view number = text;
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  while (!number.empty() && kBlanks.find(number.back()) != std::string_view::npos) number.remove_suffix(1);
   double value = 0;
-  if (!CStrtodWhole(text, value)) throw UsageError{"--cutoff needs a number, not \"" + text + "\""};
+  if (!CStrtodWhole(number, value) || std::isnan(value))
+    throw UsageError{"--cutoff needs a number, not \"" + text + "\""};
   return value;
 }
 

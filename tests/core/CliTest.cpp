@@ -143,6 +143,14 @@ TEST_F(Cli, PartlyReadAndSpecialFiles) {
   EXPECT_EQ(text.out, "");
 }
 
+// What the usage error says for an option-like word and a NaN cutoff.
+TEST_F(Cli, UsageErrorsNameWhatIsWrong) {
+  EXPECT_EQ(Run({"-x", "list", "towns"}).err, "wayfind-cli: unknown option -x\n(try wayfind-cli --help)\n");
+  EXPECT_EQ(Run({"list", "-x"}).err, "wayfind-cli: unknown option -x\n(try wayfind-cli --help)\n");
+  EXPECT_EQ(Run({"within", "--from", "#0", "--cutoff", "nan"}).err,
+            "wayfind-cli: --cutoff needs a number, not \"nan\"\n(try wayfind-cli --help)\n");
+}
+
 TEST_F(Cli, UsageErrorsExitTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -157,6 +165,9 @@ TEST_F(Cli, UsageErrorsExitTwo) {
       {"within"},
       {"within", "--from", "#0", "--cutoff", "abc"},
       {"within", "--from", "#0", "--cutoff", "3km"},
+      {"within", "--from", "#0", "--cutoff", "nan"},
+      {"within", "--from", "#0", "--cutoff", "-NAN "},
+      {"-x", "list", "towns"},
       {"within", "--from", "#0", "--show", "towns,ships"},
       {"nearby", "--from", "#5"},
       {"nearby", "--from", "#99999999999999999999999"},
@@ -237,7 +248,7 @@ TEST_F(Cli, NearbyAndWithinPlaces) {
        "WAYFINDINFOFORPLOTMARK\r\n000.0 : Gate Portal (1.0N, 2.0E) to Birch (0.0N, 20.0E)\r\n"},
       {{"within", "--from", "#1", "--cutoff", "inf", "--format", "summary"}, 0, "4 rows\n"},
       {{"within", "--from", "#1", "--cutoff", "1e1", "--format", "summary"}, 0, "0 rows\n"},
-      {{"within", "--from", "#1", "--cutoff", "nan", "--format", "summary"}, 0, "0 rows\n"},
+      {{"within", "--from", "#1", "--cutoff", " inf\t ", "--format", "summary"}, 0, "4 rows\n"},
       {{"within", "--from", "1.0,2.0", "--format", "summary"}, 1, "0 rows\n"},
       {{"within", "--from", "1.0N,2.0", "--format", "json"}, 1,
        "{\"total\": 5, \"messages\": [\"" + sourceMessage + "\"], \"rows\": []}\n"},

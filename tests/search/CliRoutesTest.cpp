@@ -89,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                 0, "\"shown\": {\"number\": 3, \"orig\": \"10.0\", \"route\": \"8.0\", \"savings\": \"2.0\"}", true, ""},
         CliCase{{"--format", "plotmark", "routes", "--from", "#0", "--to", "#1"}, 0,
                 "WAYFINDINFOFORPLOTMARK\r\n000.0 : Source Town", true, ""},
-        // A NaN cutoff enumerates nothing; the shortest route still comes.
-        CliCase{{"--format", "summary", "routes", "--from", "#0", "--to", "#1", "--all-routes", "--cutoff", "nan"}, 0,
-                "2 routes, shortest 4.0\n", false, ""},
+        // Blanks around the cutoff are taken on both sides.
+        CliCase{{"--format", "summary", "routes", "--from", "#0", "--to", "#1", "--all-routes", "--cutoff", " 10 "}, 0,
+                "routes, shortest 4.0\n", true, ""},
         // No lifestones loaded: the option is ignored, whatever it names.
         CliCase{{"--format", "summary", "routes", "--from", "#0", "--to", "#1", "--lifestone", "#2"}, 0,
                 "2 routes, shortest 4.0\n", false, ""},
@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"routes", "--from", "#0", "--to", "Nowhere"}, 2, "", false, "no location matches"},
         CliCase{{"routes", "--from", "#0", "--to", "#1", "--portal", "Nowhere"}, 2, "", false, "no location matches"},
         CliCase{{"routes", "--from", "#0", "--to", "#1", "--cutoff", "ten"}, 2, "", false, "--cutoff"},
+        CliCase{{"routes", "--from", "#0", "--to", "#1", "--cutoff", "nan"}, 2, "", false, "--cutoff needs a number"},
         CliCase{{"routes", "--from", "#0", "--to", "#1", "--route", "two"}, 2, "", false, "--route"},
         CliCase{{"routes", "--from", "#0"}, 2, "", false, "--to"}));
 
