@@ -110,7 +110,7 @@ std::string FoldForSearch(std::string_view text) {
   return out;
 }
 
-PickerKind KindOf(const CLocation& loc) {
+PickerKind PickerKindOf(const CLocation& loc) {
   if (IsTown(loc)) return PickerKind::Towns;
   if (IsPortal(loc)) return PickerKind::Portals;
   if (IsLifestone(loc)) return PickerKind::Lifestones;
@@ -124,7 +124,7 @@ PickerSearch::PickerSearch(const PickerList& list, const CCatalogue& catalogue) 
     if (entry.m_nIndex < catalogue.m_aLocations.size()) {
       const CLocation& loc = catalogue.m_aLocations[entry.m_nIndex];
       folded.m_szDescription = FoldForSearch(loc.m_szDescription);
-      folded.m_kind = KindOf(loc);
+      folded.m_kind = PickerKindOf(loc);
     }
     m_aEntries.push_back(std::move(folded));
   }

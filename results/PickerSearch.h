@@ -28,7 +28,7 @@ enum class PickerKind { All, Towns, Portals, Lifestones, Other };
 std::string FoldForSearch(std::string_view text);
 
 //! The kind an entry counts as for the filter.
-PickerKind KindOf(const CLocation& loc);
+PickerKind PickerKindOf(const CLocation& loc);
 
 class PickerSearch {
  public:
