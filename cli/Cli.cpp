@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "cli/CliCommon.h"
+#include "resources/Product.h"
 #include "results/Queries.h"
+#include "search/Search.h"
 
 namespace wayfind::cli {
 namespace {
 
-constexpr const char* kVersion = "wayfind-cli 1.6.0";
 
 constexpr const char* kUsage =
     "Usage: wayfind-cli [--locations FILE] [--format text|json|plotmark|summary] COMMAND ...\n"
@@ -181,7 +182,7 @@ int RunQuery(const CommandLine& line, const World& world, std::ostream& out, Mes
   RejectWords(line);
   const bool within = line.m_szCommand == "within";
   const PlaceChoice source = ResolvePlace(world, RequiredOption(line, "--from"), PlaceKind::Location);
-  const double cutoff = line.Has("--cutoff") ? ParseCutoff(*line.Get("--cutoff")) : 30.0;
+  const double cutoff = line.Has("--cutoff") ? ParseCutoff(*line.Get("--cutoff")) : kDefaultCutOff;
   const ShowFilter filter = ParseShow(line);
   QueryOutcome outcome;
   if (within) {
@@ -243,7 +244,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return kExitOk;
     }
     if (line.Has("--version")) {
-      out << kVersion << '\n';
+      out << "wayfind-cli " << kVersion << '\n';
       return kExitOk;
     }
     static const char* const kCommands[] = {"list", "routes", "nearby", "within", "check"};

@@ -37,12 +37,16 @@ inline constexpr const char* kSameLocationMessage = "Locations are the same, so 
 inline constexpr const char* kMemoryBudgetMessage =
     "Only the shortest routes were kept: the memory budget was reached.";
 
+//! The cutoff distance the window and the command line start with, for a
+//! route search and for Within.
+inline constexpr double kDefaultCutOff = 30.0;
+
 struct SearchOptions {
   bool m_bUseTowns = false;
   bool m_bQuickSearch = true;  //!< "Shortest Route Only"
   bool m_bUseTiedLifestone = false;
   bool m_bUseTiedPortal = false;
-  double m_dfCutOff = 30.0;
+  double m_dfCutOff = kDefaultCutOff;
   //! Budget for stored routes in bytes; 0 means a quarter of physical memory.
   std::size_t m_nMaxRouteBytes = 0;
   //! Worker threads for large searches; 0 means every core.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell/about/HyperlinkStatic.h"
+#include "resources/Product.h"
 
 namespace wayfind::shell {
 namespace {
@@ -32,7 +33,7 @@ void SetFromRecord(CHyperlinkStatic& label, const wayfind::CVersionRecord* recor
 
 CAboutDlg::CAboutDlg(QWidget* parent, const wayfind::CVersionRecord* record) : QDialog(parent) {
   setObjectName(QStringLiteral("aboutBox"));
-  setWindowTitle(QStringLiteral("About Veldmoor"));
+  setWindowTitle(QStringLiteral("About ") + QString::fromUtf8(kProductName));
   setModal(true);
 
   auto* icon = new QLabel(this);

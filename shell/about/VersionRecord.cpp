@@ -1,7 +1,7 @@
 #include "shell/about/VersionRecord.h"
 
 #include "catalogue/CText.h"
-#include "VersionInfo.h"
+#include "resources/Product.h"
 
 namespace wayfind {
 namespace {
@@ -23,10 +23,10 @@ CVersionRecord BuildProgramRecord() {
   const auto add = [&record](std::string_view name, std::string text) {
     record.m_aStrings.emplace(StringPath(kDefaultLanguageKey, name), std::move(text));
   };
-  add("ProductName", WAYFIND_PRODUCT_NAME);
-  add("FileVersion", WAYFIND_FILE_VERSION);
-  add("ProductVersion", WAYFIND_FILE_VERSION);
-  add("LegalCopyright", WAYFIND_LEGAL_COPYRIGHT);
+  add("ProductName", std::string(kProductName));
+  add("FileVersion", std::string(kFileVersion));
+  add("ProductVersion", std::string(kFileVersion));
+  add("LegalCopyright", std::string(kCopyright));
   add("PrivateBuild", "");
   add("SpecialBuild", "");
   return record;
@@ -60,7 +60,7 @@ const CVersionRecord& ProgramVersionRecord() {
 }
 
 const std::string& ProgramFileName() {
-  static const std::string name = WAYFIND_PROGRAM_NAME;
+  static const std::string name(kProgramName);
   return name;
 }
 

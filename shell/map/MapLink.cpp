@@ -15,12 +15,13 @@
 #include "shell/map/MapWindow.h"
 #include "shell/window/ResultModel.h"
 #include "shell/window/WayfindDlg.h"
+#include "resources/Product.h"
 
 namespace wayfind::shell {
 namespace {
 
-constexpr const char* kOrganisation = "Quillfen";
-constexpr const char* kApplication = "Wayfind";
+const QString kOrganisation = QString::fromUtf8(kMakerName);
+const QString kApplication = QString::fromUtf8(kApplicationName);
 
 //! The button's picture: a folded map with a route across it.
 QIcon MapIcon() {

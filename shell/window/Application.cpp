@@ -14,6 +14,7 @@
 #include "shell/about/Startup.h"
 #include "shell/window/Termination.h"
 #include "shell/window/WayfindDlg.h"
+#include "resources/Product.h"
 
 using namespace wayfind::shell;
 
@@ -45,8 +46,8 @@ int RunApplication(int argc, char** argv) {
   // QApplication takes the number format from the desktop's locale; every
   // number here is read and written in the C form.
   std::setlocale(LC_NUMERIC, "C");
-  QApplication::setOrganizationName("Quillfen");
-  QApplication::setApplicationName("Wayfind");
+  QApplication::setOrganizationName(QString::fromUtf8(wayfind::kMakerName));
+  QApplication::setApplicationName(QString::fromUtf8(wayfind::kApplicationName));
   QApplication::setWindowIcon(AppIcon());
 
   // Automation layer: an ordinary start repairs the bus activation file, an

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "resources/Product.h"
+
 namespace wayfind::shell {
 namespace {
 MessageResponder& Responder() {
@@ -25,7 +27,7 @@ void ShowMessage(QWidget* parent, const std::string& text) {
     Responder()(text);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Veldmoor"),
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProductName),
                   QString::fromStdString(text), QMessageBox::Ok, parent);
   box.setObjectName("messageBox");
   OpenBoxes().emplace_back(&box);
@@ -38,7 +40,7 @@ void ShowMessageWithoutWaiting(QWidget* parent, const std::string& text) {
     Responder()(text);
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Veldmoor"), QString::fromStdString(text),
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kProductName), QString::fromStdString(text),
                               QMessageBox::Ok, parent);
   box->setObjectName("messageBox");
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -9,12 +9,13 @@
 
 #include "catalogue/CText.h"
 #include "output/TextForms.h"
+#include "resources/Product.h"
 
 namespace wayfind::shell {
 namespace {
 
-constexpr const char* kOrganisation = "Quillfen";
-constexpr const char* kApplication = "Wayfind";
+const QString kOrganisation = QString::fromUtf8(kMakerName);
+const QString kApplication = QString::fromUtf8(kApplicationName);
 //! A stored text is read back only when it fits a buffer of this many bytes
 //! together with its terminating zero.
 constexpr std::size_t kTextBuffer = 1024;

@@ -46,7 +46,7 @@ struct StoredSettings {
   int m_bUseTowns = 0;
   int m_bUseTiedLifestone = 0;
   int m_bUseTiedPortal = 0;
-  double m_dfCutOff = 30.0;
+  double m_dfCutOff = kDefaultCutOff;
   std::string m_szTiedLifestone;
   std::string m_szTiedPortal;
   int m_nMyLevel = 0;  //!< 0: no level rule

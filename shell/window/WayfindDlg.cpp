@@ -32,6 +32,7 @@
 #include "shell/window/SpinButton.h"
 #include "shell/window/TravelGroup.h"
 #include "output/TextForms.h"
+#include "resources/Product.h"
 
 #ifndef WAYFIND_DATA_DIR
 #define WAYFIND_DATA_DIR "/usr/local/share/wayfind"
@@ -102,7 +103,7 @@ struct CWayfindDlg::PanelRefs {
 
 CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("mainWindow");
-  setWindowTitle("Veldmoor");
+  setWindowTitle(QString::fromUtf8(kProductName));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   // Read-only fields look different from the ones that can be typed into.
@@ -304,7 +305,7 @@ void CWayfindDlg::LoadLocationsFile() {
     folders.push_back(QDir::currentPath().toStdString());
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!dataHome.isEmpty()) {
-      folders.push_back((dataHome + "/Quillfen/Wayfind").toStdString());
+      folders.push_back((dataHome + "/" + QString::fromUtf8(kMakerName) + "/" + QString::fromUtf8(kApplicationName)).toStdString());
       candidates.push_back(folders.back() + "/" + kLocationsFileName);
     }
     folders.push_back(WAYFIND_DATA_DIR);
