@@ -94,6 +94,10 @@ CMapLink::CMapLink(CWayfindDlg& dlg, const MapSettings& saved) : QObject(&dlg), 
     if (!shown) m_geometry = m_pWindow->saveGeometry();
     m_pAction->setChecked(shown);
   });
+  connect(&dlg, &CWayfindDlg::locationsReloaded, this, [this] {
+    m_pWindow->SetCatalogue(m_dlg.Catalogue());
+    Refresh();
+  });
   connect(m_pWindow, &CMapWindow::sourcePicked, this, [this](LocIdx i) { Pick(true, i); });
   connect(m_pWindow, &CMapWindow::destinationPicked, this, [this](LocIdx i) { Pick(false, i); });
 

@@ -10,6 +10,7 @@
 #include "shell/about/Automation.h"
 #include "shell/window/Icons.h"
 #include "shell/map/MapLink.h"
+#include "shell/window/LocationsWatch.h"
 #include "shell/window/Settings.h"
 #include "shell/about/Startup.h"
 #include "shell/window/Termination.h"
@@ -62,6 +63,8 @@ int RunApplication(int argc, char** argv) {
   dlg.OnInitDialog();
   // The map window and its toolbar button; owned by the main window.
   const CMapLink* map = new CMapLink(dlg, ReadMapSettings());
+  // The locations file under watch, and its check; owned by the main window.
+  new CLocationsWatch(dlg);
   RouteTerminationTo(&dlg, [&dlg] { dlg.OnTerminate(); });
   // A client may come and go while the window starts up (a message box runs
   // the event loop); its release has then ended the run already.

@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScopedValueRollback>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 
 #include "shell/about/AboutDlg.h"
 #include "catalogue/CText.h"
+#include "catalogue/FileCheck.h"
 #include "shell/window/Commands.h"
 #include "catalogue/Geometry.h"
 #include "shell/window/Icons.h"
@@ -200,7 +204,7 @@ QAction* CWayfindDlg::Action(int commandId) const {
 // the field, and the exchange stops (true). While the program ends the
 // member keeps its value and the exchange goes on (false).
 bool CWayfindDlg::RejectField(QLineEdit* edit, const char* message) {
-  if (m_bEnding) return false;
+  if (m_bEnding || m_bReloading) return false;
   ShowMessage(this, message);
   edit->setFocus();
   edit->selectAll();
@@ -299,6 +303,7 @@ void CWayfindDlg::LoadLocationsFile() {
   std::vector<std::string> candidates;
   std::vector<std::string> folders;
   if (!m_szLocationsFile.empty()) {
+    m_szLocationsPath = m_szLocationsFile;
     candidates.push_back(m_szLocationsFile);
   } else {
     candidates.push_back(kLocationsFileName);
@@ -318,6 +323,7 @@ void CWayfindDlg::LoadLocationsFile() {
       reason = report.m_szError;
       continue;
     }
+    m_szLocationsPath = path;
     if (report.m_bReadError)
       m_szStartupMessage = StoppedEarlyMessage(path, report);
     else if (m_catalogue.m_nTotal == 0)
@@ -333,6 +339,87 @@ void CWayfindDlg::LoadLocationsFile() {
     m_szStartupMessage = m_szLocationsFile + " could not be opened (" + reason + ").";
   }
 }
+
+void CWayfindDlg::RequestReload() {
+  if (!m_bInitialized) return;
+  if (IsSearching()) {
+    m_bReloadPending = true;
+    return;
+  }
+  ReloadLocations();
+}
+
+void CWayfindDlg::ReloadLocations() {
+  m_bReloadPending = false;
+  const QString name = QFileInfo(QString::fromStdString(m_szLocationsPath)).fileName();
+  CCatalogue fresh;
+  const LoadReport report = fresh.LoadLocations(m_szLocationsPath);
+  if (!report.m_bOpened) {
+    ShowStatus(QString("%1 could not be read (%2); the locations read before stay.")
+                   .arg(name, QString::fromStdString(report.m_szError)));
+    return;
+  }
+  // The pickers' texts before the reload: entries are kept by text.
+  const auto textOf = [](const CLocationCombo* picker, const PickerList& entries) {
+    const int row = picker->currentIndex();
+    return row >= 0 && static_cast<std::size_t>(row) < entries.Size() ? entries.Entries()[row].m_szText : std::string();
+  };
+  const std::string source = textOf(m_src.m_pPicker, m_pickers.m_source);
+  const std::string destination = textOf(m_dst.m_pPicker, m_pickers.m_destination);
+  const std::string lifestone = textOf(m_pTiedLifestone, m_pickers.m_tiedLifestone);
+  const std::string portal = textOf(m_pTiedPortal, m_pickers.m_tiedPortal);
+
+  const QScopedValueRollback quiet(m_bReloading, true);
+  UpdateData(true);  // what the user typed stays
+  // Routes and temporary entries point into the old catalogue.
+  ResetResults();
+  m_catalogue = std::move(fresh);
+  m_pickers = PrepareCatalogue(m_catalogue);
+  FillPickers();
+  m_nTotal = static_cast<int>(m_catalogue.m_aLocations.size());
+  m_nTowns = static_cast<int>(m_catalogue.TownCount());
+  m_nPortals = static_cast<int>(m_catalogue.PortalCount());
+  UpdateData(false);
+  RestorePick(SourceRefs(), m_pickers.m_source, source);
+  RestorePick(DestRefs(), m_pickers.m_destination, destination);
+  ApplyTiedText(m_pTiedLifestone, m_pickers.m_tiedLifestone, lifestone.empty() ? m_settings.m_szTiedLifestone : lifestone);
+  OnTiedLifestonePicked();
+  ApplyTiedText(m_pTiedPortal, m_pickers.m_tiedPortal, portal.empty() ? m_settings.m_szTiedPortal : portal);
+  OnTiedPortalPicked();
+
+  std::string bytes, error;
+  const std::size_t findings =
+      ReadFileBytes(m_szLocationsPath, bytes, error) ? CheckLocations(bytes).m_aFindings.size() : 0;
+  QString text = QString("%1 reloaded: %2 location%3, %4 finding%5")
+                     .arg(name)
+                     .arg(m_catalogue.m_nTotal)
+                     .arg(m_catalogue.m_nTotal == 1 ? "" : "s")
+                     .arg(findings)
+                     .arg(findings == 1 ? "" : "s");
+  if (report.m_bReadError) text += QString(" (reading stopped early: %1)").arg(QString::fromStdString(report.m_szError));
+  ShowStatus(text);
+  emit locationsReloaded();
+}
+
+void CWayfindDlg::RestorePick(const PanelRefs& panel, const PickerList& entries, const std::string& text) {
+  if (panel.c.m_pCoordinatesMode->isChecked()) {
+    panel.c.m_pPicker->SetSelection(-1);
+    return;
+  }
+  int row = entries.Empty() ? -1 : 0;
+  for (std::size_t i = 0; i < entries.Size(); ++i) {
+    if (entries.Entries()[i].m_szText == text) {
+      row = static_cast<int>(i);
+      break;
+    }
+  }
+  panel.c.m_pPicker->SetSelection(row);
+  OnPicked(panel);
+}
+
+QString CWayfindDlg::StatusText() const { return m_pStatus->text(); }
+
+void CWayfindDlg::ShowStatus(const QString& text) { m_pStatus->setText(text); }
 
 void CWayfindDlg::FillPickers() {
   m_aIconOf.resize(m_catalogue.m_aLocations.size());

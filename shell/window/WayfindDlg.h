@@ -138,6 +138,24 @@ class CWayfindDlg : public QDialog {
   PlaceChoice DestChoice() const;
   //! The messages of start-up about the locations file (empty when none).
   const std::string& StartupMessage() const { return m_szStartupMessage; }
+  //! The locations file read at start-up (the one asked for when none could
+  //! be read; empty when none was asked for and none found).
+  const std::string& LocationsPath() const { return m_szLocationsPath; }
+  //! Reads the locations file again, at once or, during a search, when the
+  //! search has ended. The pickers keep their entries by text where the
+  //! text still exists; the results are emptied (they point into the old
+  //! file); the status line says what changed. A file that cannot be read
+  //! keeps the locations loaded before.
+  void RequestReload();
+  //! The text of the status line under the window's groups.
+  QString StatusText() const;
+  void ShowStatus(const QString& text);
+
+ signals:
+  //! The catalogue was replaced by a new reading of the locations file.
+  void locationsReloaded();
+
+ public:
 
   //! The search Find Routes runs (FindRoutes; a stand-in under test).
   void SetSearchFunction(SearchFunction search) { m_searchFunction = std::move(search); }
@@ -252,6 +270,11 @@ class CWayfindDlg : public QDialog {
   //! False, after saying which field is wrong, when a typed field cannot be used.
   bool CheckTypedFields();
   void LoadLocationsFile();
+  void ReloadLocations();
+  //! Selects the entry of `text` in a panel's picker (the first entry when
+  //! the text is gone) and shows it; a panel in coordinates mode keeps its
+  //! typed numbers.
+  void RestorePick(const PanelRefs& panel, const PickerList& entries, const std::string& text);
   void FillPickers();
   void ApplyTiedText(CLocationCombo* picker, const PickerList& entries, const std::string& text);
 
@@ -298,6 +321,12 @@ class CWayfindDlg : public QDialog {
   PendingClose m_pendingClose = PendingClose::None;
   //! SIGTERM or the session's save request has come: no field message.
   bool m_bEnding = false;
+  std::string m_szLocationsPath;
+  //! A reload was asked for during a search; it runs when the search ends.
+  bool m_bReloadPending = false;
+  //! A reload is showing its pickers: a field that does not parse keeps its
+  //! value without a message (nobody asked for this field exchange).
+  bool m_bReloading = false;
 
   QToolBar* m_wndToolBar = nullptr;
   std::map<int, QAction*> m_actions;
@@ -320,6 +349,7 @@ class CWayfindDlg : public QDialog {
   QTableView* m_pResults = nullptr;  //!< 1035
   QWidget* m_pResultGroup = nullptr;  //!< the "Results" group
   QLineEdit* m_pFirstMarked = nullptr;  //!< the first field MarkTypedFields marked
+  QLabel* m_pStatus = nullptr;
   CResultModel* m_resultModel = nullptr;
 };
 

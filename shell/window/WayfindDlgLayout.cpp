@@ -166,6 +166,13 @@ void CWayfindDlg::CreateControls() {
   outer->setSpacing(0);
   outer->addWidget(m_wndToolBar);
   outer->addWidget(body);
+  // What happened to the locations file, such as a reload.
+  m_pStatus = new QLabel(this);
+  m_pStatus->setObjectName("statusLine");
+  m_pStatus->setAccessibleName("Status");
+  m_pStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_pStatus->setContentsMargins(du.X(7), 0, du.X(7), du.Y(3));
+  outer->addWidget(m_pStatus);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   // Known Locations
