@@ -386,6 +386,7 @@ void CWayfindDlg::ReloadLocations() {
   OnTiedLifestonePicked();
   ApplyTiedText(m_pTiedPortal, m_pickers.m_tiedPortal, portal.empty() ? m_settings.m_szTiedPortal : portal);
   OnTiedPortalPicked();
+  OnTravelRulesChanged();  // the count of portals left out is the new file's
 
   std::string bytes, error;
   const std::size_t findings =
