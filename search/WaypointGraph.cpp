@@ -18,6 +18,43 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // that matters on a map measured in tenths.
 constexpr double kBoundSlack = 1e-9;
 
+// Each waypoint's shortest remainder to the destination over the complete
+// graph of legs (the revisit rule ignored), and the waypoint it goes on to.
+struct Remainders {
+  std::vector<double> m_aDist;
+  std::vector<Pos> m_aNext;  //!< the destination where no waypoint shortens the start value
+};
+
+// Dijkstra towards the destination from the start values `dist`, the
+// positions marked in `settled` being final already. The unsettled
+// position with the smallest finite remainder is settled next (a later
+// position replaces the choice only when strictly smaller, so ties go to
+// the lowest) and shortens the others through itself. A NaN remainder or
+// leg shortens nothing and a NaN remainder is never shortened, as no
+// comparison with NaN holds; an infinite one is never settled.
+Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist,
+                              std::vector<unsigned char> settled) {
+  const std::size_t n = graph.Size();
+  std::vector<Pos> next(n, graph.Destination());
+  for (;;) {
+    std::size_t p = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!settled[i] && dist[i] < kInf && (p == n || dist[i] < dist[p])) p = i;
+    }
+    if (p == n) break;
+    settled[p] = 1;
+    for (Pos j = 0; j < n; ++j) {
+      if (settled[j]) continue;
+      const double w = graph.AnyLeg(j, static_cast<Pos>(p)) + dist[p];
+      if (w < dist[j]) {
+        dist[j] = w;
+        next[j] = static_cast<Pos>(p);
+      }
+    }
+  }
+  return {std::move(dist), std::move(next)};
+}
+
 }  // namespace
 
 WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx,
@@ -100,25 +137,12 @@ void WaypointGraph::BuildBounds() {
   const std::size_t n = m_nSize;
   // Shortest remainder from each waypoint to the destination over the
   // complete graph, ignoring the revisit rule: a lower bound of every
-  // continuation. A NaN leg can be on no stored route (its total would
-  // fail the cutoff test), so it counts as unusable.
-  std::vector<double> rest(n, kInf);
-  std::vector<bool> done(n, false);
-  rest[m_nDest] = 0.0;
-  for (std::size_t round = 0; round < n; ++round) {
-    std::size_t p = n;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!done[i] && rest[i] < kInf && (p == n || rest[i] < rest[p])) p = i;
-    }
-    if (p == n) break;
-    done[p] = true;
-    for (std::size_t j = 0; j < n; ++j) {
-      const double leg = m_aLeg[j * n + p];
-      if (done[j] || std::isnan(leg)) continue;
-      const double w = leg + rest[p];
-      if (w < rest[j]) rest[j] = w;
-    }
-  }
+  // continuation. Only the destination starts settled-to-be, at 0, so a
+  // waypoint whose own leg to it is NaN (on no stored route: its total
+  // would fail the cutoff test) is bounded through the others.
+  std::vector<double> start(n, kInf);
+  start[m_nDest] = 0.0;
+  const std::vector<double> rest = ShortestRemainders(*this, std::move(start), std::vector<unsigned char>(n, 0)).m_aDist;
   m_aBound.resize(n);
   for (std::size_t i = 0; i < n; ++i) m_aBound[i] = rest[i] * (1.0 - kBoundSlack);
   m_aOrder.resize(n * n);
@@ -152,29 +176,17 @@ std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph) {
   const std::size_t n = graph.Size();
   const Pos s = graph.Source();
   const Pos t = graph.Destination();
-  std::vector<double> dist(n);
-  std::vector<Pos> next(n, t);
-  std::vector<unsigned char> done(n, 0);
-  for (Pos i = 0; i < n; ++i) dist[i] = graph.AnyLeg(i, t);
-  done[t] = 1;
-  for (std::size_t round = 0; round < n; ++round) {
-    std::size_t p = n;
-    for (std::size_t i = 0; i < n; ++i) {
-      // A later position replaces the choice only when strictly smaller.
-      if (!done[i] && (p == n || dist[i] < dist[p])) p = i;
-    }
-    if (p == n) continue;
-    done[p] = 1;
-    for (Pos j = 0; j < n; ++j) {
-      const double w = graph.AnyLeg(j, static_cast<Pos>(p)) + dist[p];
-      if (!done[j] && w < dist[j]) {
-        dist[j] = w;
-        next[j] = static_cast<Pos>(p);
-      }
-    }
-  }
+  // Every waypoint starts at its own leg to the destination, which is
+  // settled: a NaN leg is kept, so a waypoint with one reaches the
+  // destination by no route at all.
+  std::vector<double> start(n);
+  for (Pos i = 0; i < n; ++i) start[i] = graph.AnyLeg(i, t);
+  std::vector<unsigned char> settled(n, 0);
+  settled[t] = 1;
+  const Remainders rest = ShortestRemainders(graph, std::move(start), std::move(settled));
+  const std::vector<Pos>& next = rest.m_aNext;
   ShortestPath path;
-  path.m_dfDistance = dist[s];
+  path.m_dfDistance = rest.m_aDist[s];
   Pos at = s;
   path.m_aStops.push_back(graph.Catalogue(at));
   // Each step follows a position settled earlier, so the walk reaches the
