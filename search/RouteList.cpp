@@ -37,13 +37,4 @@ std::vector<LocIdx> CRouteList::Stops(std::size_t route) const {
   return path;
 }
 
-void CRouteList::Clear() {
-  m_aDistance.clear();
-  m_aCheckpoint.clear();
-  m_aWords.clear();
-  m_nMinKey = UINT64_MAX;
-  m_nMaxKey = 0;
-  m_nShortest = 0;
-}
-
 }  // namespace wayfind

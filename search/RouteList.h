@@ -102,7 +102,6 @@ class CRouteList {
       visit(route, std::span<const LocIdx>(path));
     }
   }
-  void Clear();
   //! Words a route of `stops` stops takes at most beyond its distance.
   static constexpr std::size_t MaxWords(std::size_t stops) { return stops + 3; }
 

@@ -29,16 +29,16 @@ class Searcher {
   SearchResult FindRoutes() {
     SearchResult result;
     const SearchOptions& o = m_request.m_options;
-    // 2.
+    // Nothing loaded: no routes.
     if (m_nTotal == 0) return result;
-    // 3. and 4.
+    // The source and the destination; typed coordinates need both directions.
     LocIdx source, dest;
     if (!Place(m_request.m_source, kSourceCoordsName, kSourceDirectionsMessage, source, result) ||
         !Place(m_request.m_destination, kDestCoordsName, kDestDirectionsMessage, dest, result)) {
       Finish(result);
       return result;
     }
-    // 5. and 6.
+    // The recall spells, cast at the source, join the portals.
     if (o.m_bUseTiedLifestone && m_request.m_nTiedLifestone < m_nTotal) {
       const CLocation& tied = m_aLocations[m_request.m_nTiedLifestone];
       CLocation recall;
@@ -66,50 +66,52 @@ class Searcher {
       m_aLocations.push_back(recall);
       m_aPortalIdx.push_back(static_cast<LocIdx>(m_aLocations.size() - 1));
     }
-    // 7.
+    // Every route starts at the source.
     CRoute route;
     route.m_aLocIdx.push_back(source);
     if (source == dest) {
-      // 8.
+      // Already there: the one-stop route and the message.
       result.m_dfOrigDistance = 0;
       m_aRoutes.push_back(route);
       m_host.SetCountText(CountText());
       m_host.ShowMessage(kSameLocationMessage);
     } else {
-      // 9.
+      // The direct route.
       const double d0 = Leg(source, dest);
       route.m_dfDistance = d0;
       result.m_dfOrigDistance = d0;
       route.m_aLocIdx.push_back(dest);
       m_aRoutes.push_back(route);
       m_host.SetCountText(CountText());
-      // 10.
+      // The waypoints: portals, towns when used, then the source and the destination.
       m_aNodeIdx = m_aPortalIdx;
       if (o.m_bUseTowns) m_aNodeIdx.insert(m_aNodeIdx.end(), m_aTownIdx.begin(), m_aTownIdx.end());
       if (!InNodes(source)) m_aNodeIdx.push_back(source);
       if (!InNodes(dest)) m_aNodeIdx.push_back(dest);
-      // 11.
+      // Progress runs up to N! for N waypoints.
       m_dfProgressTotal = Factorial(static_cast<int>(m_aNodeIdx.size()));
       m_dfProgressDone = 0;
       UpdateSearchProgress(true);
-      // 12.
+      // Every route within the cutoff, unless only the shortest is asked for.
       bool skipShortest = false;
       if (!o.m_bQuickSearch) {
         route.m_aLocIdx.clear();
         EnumerateRoutes(route, 0, source, source, dest);
         skipShortest = m_aRoutes.size() > 1;
       }
-      // 13.
+      // The shortest route, when only it is asked for or the enumeration found
+      // nothing beyond the direct route.
       if (!skipShortest && !m_bCancelSearch.load()) {
         AddShortestRoute(source, dest);
         UpdateSearchProgress(true);
       }
-      // 14. The final update always shows a full bar.
+      // The final update always shows a full bar.
       m_dfProgressDone = m_dfProgressTotal;
       m_host.SetProgress(100);
       m_host.SetCountText(CountText());
     }
-    // 15.
+    // Result order: each route goes before the first one no longer than it,
+    // so the longest comes first and equal ones in reverse found order.
     std::vector<CRoute> ordered;
     for (const CRoute& r : m_aRoutes) {
       std::size_t at = 0;
@@ -189,20 +191,20 @@ class Searcher {
   }
 
   void EnumerateRoutes(CRoute& path, double distanceSoFar, LocIdx current, LocIdx next, LocIdx destination) {
-    // 1.
+    // A cancelled search goes no deeper.
     if (m_bCancelSearch.load()) return;
     path.m_aLocIdx.push_back(next);
     const std::size_t k = path.m_aLocIdx.size();
     const int n = static_cast<int>(m_aNodeIdx.size());
-    // 2.
+    // The leg to the next stop; the first stop is the source itself.
     const double leg = current == next ? 0.0 : Leg(current, next);
     const double d = distanceSoFar + leg;
-    // 3. A running total is abandoned unless it is within the cutoff.
+    // A running total is abandoned unless it is within the cutoff.
     if (!(d <= m_request.m_options.m_dfCutOff)) {
       m_dfProgressDone += Factorial(n - static_cast<int>(k) + 1);
       UpdateSearchProgress(false);
     } else if (next == destination) {
-      // 4.
+      // The destination reached: a route, unless it is the direct one.
       if (k > 2) {
         path.m_dfDistance = d;
         m_aRoutes.push_back(path);
@@ -210,14 +212,14 @@ class Searcher {
         UpdateSearchProgress(true);
       }
     } else {
-      // 5.
+      // Every waypoint not barred by the revisit rule, in waypoint order.
       for (const LocIdx x : m_aNodeIdx) {
         if (m_bCancelSearch.load()) break;
         if (IsRevisit(x, path)) continue;
         EnumerateRoutes(path, d, next, x, destination);
       }
     }
-    // 6.
+    // Back up one stop.
     path.m_aLocIdx.pop_back();
   }
 
