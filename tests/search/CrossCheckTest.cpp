@@ -117,17 +117,7 @@ class WorldMaker {
   std::vector<std::string> m_towns;
 };
 
-struct SearchRun {
-  SearchResult m_result;
-  RecordingHost m_host;
-};
-
-SearchRun Reference(const CCatalogue& c, const SearchRequest& r) {
-  SearchRun run;
-  const std::atomic<bool> cancel{false};
-  run.m_result = reference::FindRoutes(c, r, run.m_host, cancel);
-  return run;
-}
+SearchRun Reference(const CCatalogue& c, const SearchRequest& r) { return RunSearch(reference::FindRoutes, c, r); }
 
 SearchRun Engine(const CCatalogue& c, SearchRequest r, unsigned threads) {
   r.m_options.m_nThreads = threads;
@@ -137,10 +127,7 @@ SearchRun Engine(const CCatalogue& c, SearchRequest r, unsigned threads) {
   r.m_options.m_nSplitAfterNodes = threads > 1 ? 1 : 0;
   r.m_options.m_nPieceNodes = threads > 1 ? 2 : 0;
   r.m_options.m_nListCandidates = threads > 1 ? 1 : 0;
-  SearchRun run;
-  const std::atomic<bool> cancel{false};
-  run.m_result = FindRoutes(c, r, run.m_host, cancel);
-  return run;
+  return RunSearch(FindRoutes, c, r);
 }
 
 // Waypoints of a request, to keep the reference's work bounded.

@@ -41,30 +41,20 @@ class Searcher {
     // The recall spells, cast at the source, join the portals.
     if (o.m_bUseTiedLifestone && m_request.m_nTiedLifestone < m_nTotal) {
       const CLocation& tied = m_aLocations[m_request.m_nTiedLifestone];
-      CLocation recall;
-      recall.m_szName = std::string(kLifestoneRecallName);
-      recall.m_szLat = m_aLocations[source].m_szLat;
-      recall.m_szLon = m_aLocations[source].m_szLon;
+      CLocation recall = RecallAt(kLifestoneRecallName, source);
       recall.m_szType = DescribeLocation(tied, Form::Label);
       recall.m_szExitLat = tied.m_szLat;
       recall.m_szExitLon = tied.m_szLon;
-      recall.m_bRecallEntry = true;
-      m_aLocations.push_back(recall);
-      m_aPortalIdx.push_back(static_cast<LocIdx>(m_aLocations.size() - 1));
+      AddPortal(recall);
     }
     if (o.m_bUseTiedPortal && m_request.m_nTiedPortal < m_nTotal) {
       const CLocation& tied = m_aLocations[m_request.m_nTiedPortal];
-      CLocation recall;
-      recall.m_szName = std::string(kPortalRecallName);
-      recall.m_szLat = m_aLocations[source].m_szLat;
-      recall.m_szLon = m_aLocations[source].m_szLon;
+      CLocation recall = RecallAt(kPortalRecallName, source);
       recall.m_szType = tied.m_szType;
       recall.m_szExitLat = tied.m_szExitLat;
       recall.m_szExitLon = tied.m_szExitLon;
       recall.m_szRestrictions = tied.m_szRestrictions;
-      recall.m_bRecallEntry = true;
-      m_aLocations.push_back(recall);
-      m_aPortalIdx.push_back(static_cast<LocIdx>(m_aLocations.size() - 1));
+      AddPortal(recall);
     }
     // Every route starts at the source.
     CRoute route;
@@ -127,6 +117,21 @@ class Searcher {
   }
 
  private:
+  // A recall spell cast at `source`: its name and the source's coordinates.
+  CLocation RecallAt(std::string_view name, LocIdx source) const {
+    CLocation recall;
+    recall.m_szName = std::string(name);
+    recall.m_szLat = m_aLocations[source].m_szLat;
+    recall.m_szLon = m_aLocations[source].m_szLon;
+    recall.m_bRecallEntry = true;
+    return recall;
+  }
+
+  void AddPortal(const CLocation& portal) {
+    m_aLocations.push_back(portal);
+    m_aPortalIdx.push_back(static_cast<LocIdx>(m_aLocations.size() - 1));
+  }
+
   bool Place(const PlaceChoice& choice, std::string_view name, const char* message, LocIdx& index,
              SearchResult& result) {
     if (!choice.IsTyped()) {

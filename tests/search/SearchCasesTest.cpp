@@ -15,16 +15,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 
-struct Outcome {
-  SearchResult m_result;
-  RecordingHost m_host;
-};
-
-Outcome Search(const TestWorld& world, const SearchRequest& request) {
-  Outcome o;
-  const std::atomic<bool> cancel{false};
-  o.m_result = FindRoutes(world.m_catalogue, request, o.m_host, cancel);
-  return o;
+SearchRun Search(const TestWorld& world, const SearchRequest& request) {
+  return RunSearch(FindRoutes, world.m_catalogue, request);
 }
 
 SearchRequest Between(LocIdx from, LocIdx to, double cutoff, bool quick = false) {
@@ -45,7 +37,7 @@ std::vector<std::vector<LocIdx>> Display(const CRouteOrder& routes) {
 TEST(SearchSetUp, EmptyCatalogueDoesNothing) {
   TestWorld world;
   LoadWorld(world, "Name,Type,Lat,Lon\n");
-  const Outcome o = Search(world, Between(0, 1, 30));
+  const SearchRun o = Search(world, Between(0, 1, 30));
   EXPECT_TRUE(o.m_result.m_aRoutes.empty());
   EXPECT_TRUE(o.m_host.m_aMessages.empty());
   EXPECT_EQ(o.m_host.m_nProgressCalls, 0u);
@@ -54,7 +46,7 @@ TEST(SearchSetUp, EmptyCatalogueDoesNothing) {
 TEST(SearchSetUp, SameLocationIsOneStopAndAMessage) {
   TestWorld world;
   LoadWorld(world, kGates);
-  const Outcome o = Search(world, Between(2, 2, 30));
+  const SearchRun o = Search(world, Between(2, 2, 30));
   EXPECT_EQ(Display(o.m_result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{2}}));
   EXPECT_EQ(o.m_result.m_aRoutes.Distance(0), 0.0);
   EXPECT_EQ(o.m_result.m_dfOrigDistance, 0.0);
@@ -88,7 +80,7 @@ TEST(SearchSetUp, MissingDirectionsStopWithTheirMessage) {
     SearchRequest r = Between(0, 1, 30);
     r.m_source = c.m_from;
     r.m_destination = c.m_to;
-    const Outcome o = Search(world, r);
+    const SearchRun o = Search(world, r);
     EXPECT_TRUE(o.m_result.m_aRoutes.empty());
     EXPECT_TRUE(o.m_result.m_bStoppedByMessage);
     EXPECT_EQ(o.m_host.m_aMessages, std::vector<std::string>{c.m_szMessage});
@@ -105,7 +97,7 @@ TEST(SearchSetUp, TypedPointsAreEntriesBehindTheLoadedRecords) {
   r.m_source.m_szLon = "0";
   r.m_source.m_nLatDir = 0;
   r.m_source.m_nLonDir = 0;
-  const Outcome o = Search(world, r);
+  const SearchRun o = Search(world, r);
   EXPECT_EQ(TempTexts(o.m_result.m_aTemp), std::vector<std::string>{"Source Coordinates||0.0N|0.0E|||||-"});
   // Route 1 starts at the typed point, entry 6, and goes through Gate One.
   EXPECT_EQ(Display(o.m_result.m_aRoutes)[0], (std::vector<LocIdx>{6, 2, 1}));
@@ -123,7 +115,7 @@ TEST_P(ResultOrder, RoutesComeShortestFirstFoundFirstAmongEqual) {
   TestWorld world;
   LoadWorld(world, kGates);
   const OrderCase& c = GetParam();
-  const Outcome o = Search(world, Between(0, 1, c.m_dfCutOff, c.m_bQuick));
+  const SearchRun o = Search(world, Between(0, 1, c.m_dfCutOff, c.m_bQuick));
   EXPECT_EQ(Display(o.m_result.m_aRoutes), c.m_aDisplay);
   EXPECT_EQ(o.m_result.m_dfOrigDistance, 10.0);
   const std::size_t n = c.m_aDisplay.size();
@@ -164,7 +156,7 @@ TEST(ResultOrder, OnlySourceAndDestinationGiveTheDirectRoute) {
   TestWorld world;
   LoadWorld(world, "Name,Type,Lat,Lon\nA,TownA,0.0N,0.0E\nB,TownS,3.0N,4.0E\n");
   for (const bool quick : {false, true}) {
-    const Outcome o = Search(world, Between(0, 1, 30, quick));
+    const SearchRun o = Search(world, Between(0, 1, 30, quick));
     EXPECT_EQ(Display(o.m_result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{0, 1}}));
     EXPECT_EQ(o.m_result.m_aRoutes.Distance(0), 5.0);
     EXPECT_EQ(o.m_host.m_szCount, "1 Route Found");
@@ -179,7 +171,7 @@ TEST(SearchLimits, TablesBeyondTheBudgetLeaveTheShortestRoute) {
   LoadWorld(world, kGates);
   SearchRequest r = Between(0, 1, 30);
   r.m_options.m_nMaxRouteBytes = 100;
-  const Outcome o = Search(world, r);
+  const SearchRun o = Search(world, r);
   EXPECT_EQ(Display(o.m_result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{0, 2, 1}, {0, 1}}));
   EXPECT_TRUE(o.m_result.m_bMemoryLimited);
   EXPECT_EQ(o.m_result.m_nNodes, 0u);
@@ -209,7 +201,7 @@ Back Gate,Home,0.0N,1.0E,0.0N,19.0E
 Gate A,Mid,0.0N,2.0E,0.0N,10.0E
 Gate B,Mid,0.0N,10.0E,0.0N,18.0E
 )");
-  const Outcome o = Search(world, Between(0, 1, kInf));
+  const SearchRun o = Search(world, Between(0, 1, kInf));
   EXPECT_EQ(Display(o.m_result.m_aRoutes),
             (std::vector<std::vector<LocIdx>>{{0, 3, 1}, {0, 4, 1}, {0, 1}}));
 }
@@ -231,7 +223,7 @@ Gate,Farholm,10.0N,10.0E,,,Lvl 5,
   r.m_options.m_bUseTiedPortal = true;
   r.m_nTiedLifestone = 3;
   r.m_nTiedPortal = 4;
-  const Outcome o = Search(world, r);
+  const SearchRun o = Search(world, r);
   EXPECT_EQ(TempTexts(o.m_result.m_aTemp),
             (std::vector<std::string>{"Lifestone Recall|Townsend Lifestone|0.0N|0.0E|0.0N|49.0E|||recall",
                                       "Portal Recall|Farholm|0.0N|0.0E|0.0N|52.0E|Lvl 5||recall"}));
@@ -241,7 +233,7 @@ Gate,Farholm,10.0N,10.0E,,,Lvl 5,
 
   r.m_nTiedLifestone = kNoLocation;
   r.m_nTiedPortal = kNoLocation;
-  const Outcome none = Search(world, r);
+  const SearchRun none = Search(world, r);
   EXPECT_TRUE(none.m_result.m_aTemp.empty());
   EXPECT_EQ(Display(none.m_result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{0, 4, 2}, {0, 2}}));
 }
@@ -264,7 +256,7 @@ TEST(DeepRoutes, ThousandsOfStopsNeedNoCallStack) {
     SearchRequest r = Between(0, kPortals + 1, 0.1 * (kPortals + 1) + 0.05);
     r.m_options.m_nThreads = threads;
     r.m_options.m_nSplitAfterNodes = 1;
-    const Outcome o = Search(world, r);
+    const SearchRun o = Search(world, r);
     ASSERT_EQ(o.m_result.m_aRoutes.size(), 2u);
     const auto stops = o.m_result.m_aRoutes.Stops(1);
     ASSERT_EQ(stops.size(), static_cast<std::size_t>(kPortals + 2));

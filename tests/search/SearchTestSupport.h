@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,21 @@ class RecordingHost : public ISearchHost {
   int m_nProgress = -1;
   std::size_t m_nProgressCalls = 0;
 };
+
+// A search's result and what its host was shown.
+struct SearchRun {
+  SearchResult m_result;
+  RecordingHost m_host;
+};
+
+// Runs `find` (the search or the reference search) to its end.
+template <class Find>
+SearchRun RunSearch(Find&& find, const CCatalogue& catalogue, const SearchRequest& request) {
+  SearchRun run;
+  const std::atomic<bool> cancel{false};
+  run.m_result = find(catalogue, request, run.m_host, cancel);
+  return run;
+}
 
 struct TestWorld {
   CCatalogue m_catalogue;
