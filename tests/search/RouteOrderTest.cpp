@@ -9,6 +9,7 @@
 #include <numeric>
 #include <random>
 
+#include "search/RouteList.h"
 #include "search/RouteOrder.h"
 #include "search/Spares.h"
 
