@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -148,7 +150,67 @@ void CheckPortal(Checker& checker, std::size_t line, const CLocation& portal, co
 
 }  // namespace
 
+namespace {
+
+// Where the loader stops reading: the start of the first line over the
+// line limit, or of the first line that does not end within the file
+// limit; npos when it reads everything.
+struct StopPoint {
+  std::size_t m_nOffset = std::string_view::npos;
+  std::size_t m_nLine = 0;
+  std::string m_szReason;
+  std::size_t m_nLinesAfter = 0;
+};
+
+StopPoint FindStop(std::string_view bytes, const LoadLimits& limits) {
+  StopPoint stop;
+  std::size_t start = 0, line = 0;
+  while (start < bytes.size()) {
+    ++line;
+    const std::size_t nl = bytes.find('\n', start);
+    const std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+    std::size_t length = end - start;
+    if (nl != std::string_view::npos && length > 0 && bytes[end - 1] == '\r') --length;
+    const std::uint64_t endsAt = nl == std::string_view::npos ? bytes.size() : nl + 1;
+    if (length > limits.m_nMaxLineBytes) {
+      stop.m_szReason = "the line is longer than " + std::to_string(limits.m_nMaxLineBytes) + " bytes";
+    } else if (endsAt > limits.m_nMaxFileBytes) {
+      stop.m_szReason = "the file is longer than " + std::to_string(limits.m_nMaxFileBytes) + " bytes";
+    }
+    if (!stop.m_szReason.empty()) {
+      stop.m_nOffset = start;
+      stop.m_nLine = line;
+      const std::string_view rest = bytes.substr(start);
+      stop.m_nLinesAfter = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'));
+      if (!rest.empty() && rest.back() == '\n') --stop.m_nLinesAfter;
+      return stop;
+    }
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return stop;
+}
+
+CFileCheck CheckRead(std::string_view bytes, const FileCheckOptions& options);
+
+}  // namespace
+
 CFileCheck CheckLocations(std::string_view bytes, const FileCheckOptions& options) {
+  const StopPoint stop = FindStop(bytes, options.m_limits);
+  if (stop.m_nOffset == std::string_view::npos) return CheckRead(bytes, options);
+  CFileCheck result = CheckRead(bytes.substr(0, stop.m_nOffset), options);
+  result.m_aFindings.push_back(
+      {stop.m_nLine, stop.m_szReason + ": reading stops here, " +
+                         (stop.m_nLinesAfter == 0 ? std::string("this line is dropped")
+                                                  : "this line and the " + std::to_string(stop.m_nLinesAfter) +
+                                                        (stop.m_nLinesAfter == 1 ? " line" : " lines") +
+                                                        " after it are dropped")});
+  return result;
+}
+
+namespace {
+
+CFileCheck CheckRead(std::string_view bytes, const FileCheckOptions& options) {
   CFileCheck result;
   Checker checker(result);
   std::vector<std::size_t> recordLine;  // line number of each record, by index
@@ -224,26 +286,40 @@ CFileCheck CheckLocations(std::string_view bytes, const FileCheckOptions& option
   return result;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, std::uint64_t maxBytes) {
   struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    int m_nFd;
+    ~Closer() {
+      if (m_nFd >= 0) ::close(m_nFd);
+    }
   };
-  errno = 0;
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error = std::strerror(errno != 0 ? errno : ENOENT);
+  // Not blocking in open: a FIFO without a writer is refused, not waited on.
+  const Closer file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  struct stat info {};
+  if (file.m_nFd < 0 || ::fstat(file.m_nFd, &info) != 0) {
+    error = std::strerror(errno);
     return false;
   }
+  if (!S_ISREG(info.st_mode)) {
+    error = "it is not a regular file";
+    return false;
+  }
+  const int flags = ::fcntl(file.m_nFd, F_GETFL);
+  if (flags >= 0) ::fcntl(file.m_nFd, F_SETFL, flags & ~O_NONBLOCK);
   bytes.clear();
-  char buffer[1 << 16];
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, got);
-    if (got < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) {
-    error = std::strerror(errno != 0 ? errno : EIO);
-    return false;
+  std::string buffer(std::size_t{1} << 16, '\0');
+  while (bytes.size() < maxBytes) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), maxBytes - bytes.size()));
+    const ssize_t got = ::read(file.m_nFd, buffer.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(got));
   }
   return true;
 }

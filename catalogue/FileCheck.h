@@ -10,9 +10,12 @@
 //! travel rules read in a way the file's keeper may want to see.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "catalogue/Catalogue.h"
 
 namespace wayfind {
 
@@ -34,13 +37,18 @@ struct FileCheckOptions {
   //! Also list the portals whose restriction text the travel rules read as
   //! "other restrictions" (no level range), such as "Guild members".
   bool m_bNotes = false;
+  //! The loader's bounds: a line over its line limit, or past its file
+  //! limit, ends reading, and the check reports it and stops there too.
+  LoadLimits m_limits{};
 };
 
 //! Checks the bytes of a whole locations file.
 CFileCheck CheckLocations(std::string_view bytes, const FileCheckOptions& options = {});
 
-//! Reads a whole file into `bytes`; false (and the system's reason in
-//! `error`) when it cannot be read.
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
+//! Reads a regular file into `bytes`, at most `maxBytes` of it (by default
+//! one more than the loader reads, so a file too long for it shows as one);
+//! false (and the reason in `error`) when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error,
+                   std::uint64_t maxBytes = LoadLimits{}.m_nMaxFileBytes + 1);
 
 }  // namespace wayfind

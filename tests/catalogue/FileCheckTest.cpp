@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,37 @@ TEST(FileCheck, NotesNameOtherRestrictionsOfPortalsApartFromFindings) {
   EXPECT_EQ(Findings(check.m_aNotes),
             (Lines{"3: the restrictions 'Guild members' state no level range: other restrictions",
                    "6: the restrictions '1.5+' state no level range: other restrictions"}));
+}
+
+// Where the loader stops reading, the check stops too, and the loader of
+// the same bytes in a file makes the records the check counts.
+TEST(FileCheck, StopsWhereTheLoaderStops) {
+  struct Case {
+    std::size_t maxLine, maxFile;
+    std::string finding;
+    std::size_t records;
+  };
+  const std::string bytes = "Name\nAshby,TownA,1.0N,1.0E\nGate,Nowhere,1.0N,1.0E,2.0N,2.0E,,far\nBrill,TownA,2.0Q,2.0E\n\n";
+  const Case cases[] = {
+      {30, 1000, "3: the line is longer than 30 bytes: reading stops here, this line and the 2 lines after it are dropped", 1},
+      {1000, 80, "4: the file is longer than 80 bytes: reading stops here, this line and the 1 line after it are dropped", 2},
+  };
+  const std::string path = (std::filesystem::temp_directory_path() / "wayfind-check-stop.csv").string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  for (const Case& c : cases) {
+    FileCheckOptions options;
+    options.m_limits.m_nMaxLineBytes = c.maxLine;
+    options.m_limits.m_nMaxFileBytes = c.maxFile;
+    const CFileCheck check = CheckLocations(bytes, options);
+    const Lines expected = c.records == 1 ? Lines{c.finding}
+                                          : Lines{"3: the destination 'Nowhere' names no location", c.finding};
+    EXPECT_EQ(Findings(check.m_aFindings), expected);
+    CCatalogue loaded;
+    EXPECT_TRUE(loaded.LoadLocations(path, options.m_limits).m_bReadError);
+    EXPECT_EQ(check.m_nRecords, c.records);
+    EXPECT_EQ(loaded.m_nTotal, c.records);
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(FileCheck, SampleWorldIsClean) {
