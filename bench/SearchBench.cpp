@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "catalogue/CText.h"
-#include "catalogue/Labels.h"
+#include "catalogue/PreparedWorld.h"
 #include "ReferenceSearch.h"
 #include "search/Enumerate.h"
 #include "search/RouteStore.h"
@@ -39,10 +39,7 @@ std::string Coord(std::mt19937_64& rng, bool lat) {
 
 // 40 towns, 150 portals (most to towns, some to named far places with
 // their own exits), 30 lifestones and 180 other landmarks.
-struct BenchWorld {
-  CCatalogue m_catalogue;
-  PickerSet m_pickers;
-
+struct BenchWorld : PreparedWorld {
   BenchWorld() {
     std::mt19937_64 rng(20261222);
     std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
@@ -60,8 +57,7 @@ struct BenchWorld {
     for (int o = 0; o < 180; ++o) {
       csv += "Ruin" + std::to_string(o) + ",Dungeon," + Coord(rng, true) + "," + Coord(rng, false) + ",,,,\n";
     }
-    m_catalogue.LoadLocationsFromBytes(csv);
-    m_pickers = PrepareCatalogue(m_catalogue);
+    LoadFromBytes(csv);
   }
 };
 

@@ -221,12 +221,11 @@ int RunCommand(const CommandLine& line, const World& world, std::ostream& out, M
 
 int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
   World world;
-  const LoadReport report = world.m_catalogue.LoadLocations(line.m_szLocations);
+  const LoadReport report = world.Load(line.m_szLocations);
   if (!report.m_bOpened) {
     err << "wayfind-cli: cannot open " << line.m_szLocations << ": " << report.m_szError << '\n';
     return kExitUsage;
   }
-  world.m_pickers = PrepareCatalogue(world.m_catalogue);
   Messages messages(err);
   // The command still answers from the records read, and the message says
   // the answer is partial: the status is 1 whatever the command gives.

@@ -11,6 +11,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Labels.h"
 #include "catalogue/Place.h"
+#include "catalogue/PreparedWorld.h"
 #include "output/Render.h"
 #include "results/ResultRows.h"
 
@@ -45,11 +46,8 @@ struct CommandLine {
   std::vector<std::string> GetAll(const std::string& name) const;
 };
 
-//! The loaded, derived and labelled catalogue.
-struct World {
-  CCatalogue m_catalogue;
-  PickerSet m_pickers;
-};
+//! The loaded, derived and labelled catalogue every command works on.
+using World = PreparedWorld;
 
 //! Which picker a place text is looked up in.
 enum class PlaceKind { Location, TiedLifestone, TiedPortal };

@@ -3,6 +3,7 @@
 #include "catalogue/Geometry.h"
 #include "catalogue/Labels.h"
 #include "TestWorld.h"
+#include "catalogue/PreparedWorld.h"
 
 namespace wayfind {
 namespace {
@@ -70,23 +71,23 @@ TEST(Describe, FormsOfEachKind) {
 }
 
 TEST(Labels, LifestoneThresholdIsSixUnitsToTheLastBit) {
-  const test::PreparedWorld world = test::Prepare(
+  const PreparedWorld world = PreparedWorld::FromBytes(
       "h\n"
       "Riverside,TownA,0.0N,0.0E\n"
       "Lifestone,,3.6N,4.8E\n"     // exactly 6.0
       "Lifestone,,6.0N,0.1E\n"     // 6.0008
       "Bend,TownG,50.0N,0.1E\n"
       "Lifestone,,53.6N,4.9E\n");  // 6.000000000000001 in doubles
-  const auto& locs = world.catalogue.m_aLocations;
+  const auto& locs = world.m_catalogue.m_aLocations;
   EXPECT_EQ(DescribeLocation(locs[1], Form::Label), "Riverside Lifestone");
   EXPECT_EQ(DescribeLocation(locs[2], Form::Label), "Lifestone");
   EXPECT_EQ(DescribeLocation(locs[4], Form::Label), "Lifestone");
-  const test::PreparedWorld noTown = test::Prepare("h\nLifestone,,0.0N,0.0E\n");
-  EXPECT_EQ(DescribeLocation(noTown.catalogue.m_aLocations[0], Form::Label), "Lifestone");
+  const PreparedWorld noTown = PreparedWorld::FromBytes("h\nLifestone,,0.0N,0.0E\n");
+  EXPECT_EQ(DescribeLocation(noTown.m_catalogue.m_aLocations[0], Form::Label), "Lifestone");
 }
 
 TEST(Labels, LifestoneNotes) {
-  const test::PreparedWorld world = test::Prepare(
+  const PreparedWorld world = PreparedWorld::FromBytes(
       "h\n"
       "Riverside,TownA,0.0N,0.0E,,,,Capital\n"
       "Lifestone,,3.6N,4.8E,,,,Near the well\n"
@@ -95,7 +96,7 @@ TEST(Labels, LifestoneNotes) {
       "Gate,Riverside,20.0N,0.0E,,,,\n"
       "Cave,Dungeon,20.0N,2.0E\n"
       "Lifestone,,20.0N,1.0E,,,,Between\n");
-  const auto& locs = world.catalogue.m_aLocations;
+  const auto& locs = world.m_catalogue.m_aLocations;
   // Other lifestones never count, even at the same point.
   EXPECT_EQ(locs[1].m_szDescription, "Closest to Riverside Aluvian Town (6.0, SW).  Near the well");
   EXPECT_EQ(locs[2].m_szDescription, "Closest to Riverside Aluvian Town (0.0, E).  ");
@@ -106,12 +107,12 @@ TEST(Labels, LifestoneNotes) {
 }
 
 TEST(Labels, OnlyLifestonesKeepTheirDescriptions) {
-  const test::PreparedWorld world = test::Prepare(
+  const PreparedWorld world = PreparedWorld::FromBytes(
       "h\n"
       "Lifestone,,0.0N,0.0E,,,,First\n"
       "Lifestone,,1.0N,0.0E\n");
-  EXPECT_EQ(world.catalogue.m_aLocations[0].m_szDescription, "First");
-  EXPECT_EQ(world.catalogue.m_aLocations[1].m_szDescription, "");
+  EXPECT_EQ(world.m_catalogue.m_aLocations[0].m_szDescription, "First");
+  EXPECT_EQ(world.m_catalogue.m_aLocations[1].m_szDescription, "");
 }
 
 std::vector<std::string> PickerTexts(const PickerList& picker) {
@@ -121,7 +122,7 @@ std::vector<std::string> PickerTexts(const PickerList& picker) {
 }
 
 TEST(Labels, PickersAreSortedIgnoringCaseThenByIndex) {
-  const test::PreparedWorld world = test::Prepare(
+  const PreparedWorld world = PreparedWorld::FromBytes(
       "h\n"
       "beta,,0.0N,0.0E\n"
       "Alpha,,1.0N,0.0E\n"
@@ -132,34 +133,34 @@ TEST(Labels, PickersAreSortedIgnoringCaseThenByIndex) {
       "Lifestone,,9.0N,10.0E\n"
       "Gate,Riverside,5.0S,5.0W\n"
       "Arch,Nowhere,6.0S,6.0W\n");
-  EXPECT_EQ(PickerTexts(world.pickers.m_source),
+  EXPECT_EQ(PickerTexts(world.m_pickers.m_source),
             (std::vector<std::string>{"Alpha #1", "alpha #2", "Alpha #3", "Arch Portal to Nowhere #8",
                                       "beta #0", "Gate Portal to Riverside #7", "Riverside Aluvian Town #4",
                                       "Riverside Lifestone #5", "Riverside Lifestone #6"}));
-  EXPECT_EQ(PickerTexts(world.pickers.m_destination), PickerTexts(world.pickers.m_source));
-  EXPECT_EQ(PickerTexts(world.pickers.m_tiedLifestone),
+  EXPECT_EQ(PickerTexts(world.m_pickers.m_destination), PickerTexts(world.m_pickers.m_source));
+  EXPECT_EQ(PickerTexts(world.m_pickers.m_tiedLifestone),
             (std::vector<std::string>{"Riverside Lifestone (11.0N, 10.0E) #5",
                                       "Riverside Lifestone (9.0N, 10.0E) #6"}));
   // The tied-portal picker shows the exits filled in by the derivation.
-  EXPECT_EQ(PickerTexts(world.pickers.m_tiedPortal),
+  EXPECT_EQ(PickerTexts(world.m_pickers.m_tiedPortal),
             (std::vector<std::string>{"Arch Portal (6.0S, 6.0W) to Nowhere (6.0S, 6.0W) #8",
                                       "Gate Portal (5.0S, 5.0W) to Riverside (10.0N, 10.0E) #7"}));
-  const PickerList& source = world.pickers.m_source;
+  const PickerList& source = world.m_pickers.m_source;
   EXPECT_EQ(source.FindNoCase("ALPHA"), std::optional<std::size_t>(0));
   EXPECT_EQ(source.FindNoCase("riverside lifestone"), std::optional<std::size_t>(7));
   EXPECT_EQ(source.FindNoCase("alph"), std::nullopt);
   EXPECT_EQ(source.FindNoCase("Alpha "), std::nullopt);
-  EXPECT_EQ(world.pickers.m_tiedLifestone.FindNoCase("riverside lifestone (9.0n, 10.0e)"),
+  EXPECT_EQ(world.m_pickers.m_tiedLifestone.FindNoCase("riverside lifestone (9.0n, 10.0e)"),
             std::optional<std::size_t>(1));
 }
 
 TEST(Labels, LifestoneRecallToATownNamedLifestoneIsAPortal) {
-  test::PreparedWorld world = test::Prepare(
+  PreparedWorld world = PreparedWorld::FromBytes(
       "h\n"
       "Townsend,TownA,10.0N,10.0E\n"
       "Lifestone,,12.0N,10.0E\n"
       "Far,TownG,40.0S,40.0W\n");
-  const CLocation& stone = world.catalogue.m_aLocations[1];
+  const CLocation& stone = world.m_catalogue.m_aLocations[1];
   ASSERT_EQ(DescribeLocation(stone, Form::Label), "Townsend Lifestone");
   // The recall as a search builds it: the source's coordinates, the tied
   // lifestone as its far end.
@@ -175,7 +176,7 @@ TEST(Labels, LifestoneRecallToATownNamedLifestoneIsAPortal) {
   EXPECT_EQ(DescribeLocation(recall, Form::Description),
             "Lifestone Recall to Townsend Lifestone (12.0N, 10.0E)");
   EXPECT_EQ(IconIndex(recall), 8);
-  const CLocation& townsend = world.catalogue.m_aLocations[0];
+  const CLocation& townsend = world.m_catalogue.m_aLocations[0];
   EXPECT_EQ(Distance(recall, townsend, IsPortal(recall)), 2.0);
   EXPECT_EQ(Heading(recall, townsend, IsPortal(recall)), "S");
 }

@@ -13,6 +13,7 @@
 #include "catalogue/Geometry.h"
 #include "results/Queries.h"
 #include "TestWorld.h"
+#include "catalogue/PreparedWorld.h"
 #include "output/TextForms.h"
 
 namespace wayfind {
@@ -27,14 +28,14 @@ std::string NumberTexts() {
   out += CStrtodWhole("2.5", cutoff) ? CFormat("%.2f|", cutoff) : "rejected|";
   out += FormatCoord("7.89", 0, Axis::EastWest) + "|" + FormatCoord("0,5", 1, Axis::NorthSouth) + "|";
   out += FormatDist(1234.56) + "|";
-  const test::PreparedWorld world = test::Prepare(
+  const PreparedWorld world = PreparedWorld::FromBytes(
       "h\n"
       "Riverside,TownA,10.5N,20.25E\n"
       "Lifestone,,12.5N,21.5E,,,,Well\n"
       "Gate,Riverside,1.5S,2.5W,,,,\n");
-  const QueryOutcome within = Within(world.catalogue, PlaceChoice::Picked(0), 30.5, ShowFilter{true, true, true, true, true});
+  const QueryOutcome within = Within(world.m_catalogue, PlaceChoice::Picked(0), 30.5, ShowFilter{true, true, true, true, true});
   out += PlainText(within.m_table) + PlotmarkText(within.m_table.m_aRows);
-  out += world.catalogue.m_aLocations[1].m_szDescription + "|";
+  out += world.m_catalogue.m_aLocations[1].m_szDescription + "|";
   std::ostringstream cliOut, cliErr;
   cli::RunCli({"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "list", "lifestones"}, cliOut, cliErr);
   out += cliOut.str().substr(0, 600);

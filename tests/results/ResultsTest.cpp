@@ -3,6 +3,7 @@
 #include "results/Queries.h"
 #include "results/ResultRows.h"
 #include "TestWorld.h"
+#include "catalogue/PreparedWorld.h"
 
 namespace wayfind {
 namespace {
@@ -21,8 +22,8 @@ constexpr const char* kRowWorld =
     "Twin,,5.0N,5.0E\n";
 
 TEST(Rows, LegMode) {
-  const test::PreparedWorld world = test::Prepare(kRowWorld);
-  const CLocationView view(world.catalogue);
+  const PreparedWorld world = PreparedWorld::FromBytes(kRowWorld);
+  const CLocationView view(world.m_catalogue);
   const CResultRow self = AddResultRow(view, 0, 0, 0, RowMode::Leg);
   EXPECT_EQ(RowTexts({self}), Texts{"0.0||Src Portal (0.0N, 0.0E) to Far (10.0N, 0.0E)"});
   EXPECT_EQ(self.m_aText[kColRestrictions], "Level 5");
@@ -40,8 +41,8 @@ TEST(Rows, LegMode) {
 }
 
 TEST(Rows, PortalExitMode) {
-  const test::PreparedWorld world = test::Prepare(kRowWorld);
-  const CLocationView view(world.catalogue);
+  const PreparedWorld world = PreparedWorld::FromBytes(kRowWorld);
+  const CLocationView view(world.m_catalogue);
   // Distance from P's exit to the source's own point; heading from the
   // source's departure point (its exit) to P's exit.
   const CResultRow row = AddResultRow(view, 1, 1, 0, RowMode::PortalExit);
@@ -107,7 +108,7 @@ struct QueryCase {
 };
 
 TEST(Queries, NearbyAndWithin) {
-  const test::PreparedWorld world = test::Prepare(kQueryWorld);
+  const PreparedWorld world = PreparedWorld::FromBytes(kQueryWorld);
   PlaceChoice typedOrigin;
   typedOrigin.m_szLat = "0";
   typedOrigin.m_szLon = "0";
@@ -154,8 +155,8 @@ TEST(Queries, NearbyAndWithin) {
       {"within NaN", PlaceChoice::Picked(0), true, std::numeric_limits<double>::quiet_NaN(), allExits, {}},
   };
   for (const QueryCase& c : cases) {
-    const QueryOutcome outcome = c.within ? Within(world.catalogue, c.source, c.cutoff, c.filter)
-                                          : Nearby(world.catalogue, c.source, c.filter);
+    const QueryOutcome outcome = c.within ? Within(world.m_catalogue, c.source, c.cutoff, c.filter)
+                                          : Nearby(world.m_catalogue, c.source, c.filter);
     EXPECT_EQ(RowTexts(outcome.m_table.m_aRows), c.rows) << c.what;
     EXPECT_FALSE(outcome.m_szMessage.has_value()) << c.what;
     EXPECT_TRUE(outcome.m_table.DistShown() && outcome.m_table.HeadingShown()) << c.what;
@@ -163,13 +164,13 @@ TEST(Queries, NearbyAndWithin) {
 }
 
 TEST(Queries, WithinFromTypedCoordinatesAppendsTheSourceEntry) {
-  const test::PreparedWorld world = test::Prepare(kQueryWorld);
+  const PreparedWorld world = PreparedWorld::FromBytes(kQueryWorld);
   PlaceChoice typed;
   typed.m_szLat = "1";
   typed.m_szLon = "0.04";
   typed.m_nLatDir = 0;
   typed.m_nLonDir = 0;
-  const QueryOutcome outcome = Within(world.catalogue, typed, 0.5, ShowFilter{});
+  const QueryOutcome outcome = Within(world.m_catalogue, typed, 0.5, ShowFilter{});
   ASSERT_EQ(outcome.m_aTemp.size(), 1u);
   EXPECT_EQ(test::Fields(outcome.m_aTemp[0]), "Source Coordinates||1.0N|0.0E||||");
   // The typed point is never listed itself.
@@ -177,12 +178,12 @@ TEST(Queries, WithinFromTypedCoordinatesAppendsTheSourceEntry) {
 }
 
 TEST(Queries, TypedSourceNeedsBothDirections) {
-  const test::PreparedWorld world = test::Prepare(kQueryWorld);
+  const PreparedWorld world = PreparedWorld::FromBytes(kQueryWorld);
   PlaceChoice typed;
   typed.m_szLat = "1";
   typed.m_szLon = "1";
   typed.m_nLatDir = 0;
-  const QueryOutcome within = Within(world.catalogue, typed, 100, ShowFilter{});
+  const QueryOutcome within = Within(world.m_catalogue, typed, 100, ShowFilter{});
   EXPECT_EQ(within.m_szMessage, std::optional<std::string>(kSourceDirectionsMessage));
   EXPECT_TRUE(within.m_table.m_aRows.empty());
   EXPECT_TRUE(within.m_aTemp.empty());
@@ -192,8 +193,8 @@ TEST(Queries, TypedSourceNeedsBothDirections) {
   EXPECT_TRUE(Within(empty, PlaceChoice::Picked(0), 100, ShowFilter{}).m_table.m_aRows.empty());
   EXPECT_TRUE(Nearby(empty, PlaceChoice::Picked(0), ShowFilter{}).m_table.m_aRows.empty());
   // A picked index beyond the loaded records lists nothing.
-  EXPECT_TRUE(Nearby(world.catalogue, PlaceChoice::Picked(9), ShowFilter{}).m_table.m_aRows.empty());
-  EXPECT_TRUE(Within(world.catalogue, PlaceChoice::Picked(9), 1e9, ShowFilter{}).m_table.m_aRows.empty());
+  EXPECT_TRUE(Nearby(world.m_catalogue, PlaceChoice::Picked(9), ShowFilter{}).m_table.m_aRows.empty());
+  EXPECT_TRUE(Within(world.m_catalogue, PlaceChoice::Picked(9), 1e9, ShowFilter{}).m_table.m_aRows.empty());
 }
 
 struct ListingCase {
@@ -202,7 +203,7 @@ struct ListingCase {
 };
 
 TEST(Queries, Listings) {
-  const test::PreparedWorld world = test::Prepare(kQueryWorld);
+  const PreparedWorld world = PreparedWorld::FromBytes(kQueryWorld);
   const ListingCase cases[] = {
       {Listing::Towns,
        {"Alder Aluvian Town (0.0N, 0.0E)", "Birch Gharu'ndim Town (0.0N, 20.0E)", "aspen Sho Town (50.0N, 50.0E)"}},
@@ -213,7 +214,7 @@ TEST(Queries, Listings) {
        {"Ferry Portal (0.0N, 19.0E) to Alder (0.0N, 0.0E)", "Gate Portal (1.0N, 2.0E) to Birch (0.0N, 20.0E)"}},
   };
   for (const ListingCase& c : cases) {
-    const CResultTable table = ListLocations(world.catalogue, c.kind);
+    const CResultTable table = ListLocations(world.m_catalogue, c.kind);
     Texts locations;
     for (const CResultRow& row : table.m_aRows) {
       locations.push_back(row.m_aText[kColLocation]);
@@ -223,11 +224,11 @@ TEST(Queries, Listings) {
     EXPECT_EQ(locations, c.locations);
     EXPECT_EQ(table.m_abShown, (std::array<bool, kColumnCount>{true, false, false, true, false, true}));
   }
-  const CResultTable stones = ListLocations(world.catalogue, Listing::Lifestones);
+  const CResultTable stones = ListLocations(world.m_catalogue, Listing::Lifestones);
   ASSERT_EQ(stones.m_aRows.size(), 1u);
   EXPECT_EQ(stones.m_aRows[0].m_aText[kColDescription], "Closest to Alder Aluvian Town (1.0, S).  ");
   EXPECT_EQ(stones.m_aRows[0].m_nIcon, 7);
-  const CResultTable portals = ListLocations(world.catalogue, Listing::Portals);
+  const CResultTable portals = ListLocations(world.m_catalogue, Listing::Portals);
   EXPECT_EQ(portals.m_aRows[1].m_aText[kColRestrictions], "Level 10");
   EXPECT_EQ(portals.m_aRows[1].m_nItem, 0);  // its position when made
   EXPECT_TRUE(ListLocations(CCatalogue{}, Listing::Towns).m_aRows.empty());

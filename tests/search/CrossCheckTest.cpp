@@ -140,8 +140,8 @@ TEST(CrossCheck, EngineMatchesReferenceOnSeededWorlds) {
   int withRoutes = 0, exactCutoffs = 0;
   for (int seed = 1; seed <= kWorlds; ++seed) {
     WorldMaker maker(static_cast<std::uint64_t>(seed));
-    TestWorld world;
-    LoadWorld(world, maker.Csv());
+    PreparedWorld world;
+    world.LoadFromBytes(maker.Csv());
     SearchRequest request = maker.Request(world.m_catalogue);
     if (Waypoints(world.m_catalogue, request) > 12 && request.m_options.m_dfCutOff > 25) {
       request.m_options.m_dfCutOff = 25;
@@ -178,8 +178,8 @@ TEST(CrossCheck, TravelRulesMatchReferenceOnFilteredPortals) {
   int leftOut = 0, withRoutes = 0;
   for (int seed = 1; seed <= kWorlds; ++seed) {
     WorldMaker maker(static_cast<std::uint64_t>(seed) + 100000, true);
-    TestWorld world;
-    LoadWorld(world, maker.Csv());
+    PreparedWorld world;
+    world.LoadFromBytes(maker.Csv());
     SearchRequest request = maker.Request(world.m_catalogue);
     if (Waypoints(world.m_catalogue, request) > 12 && request.m_options.m_dfCutOff > 25) {
       request.m_options.m_dfCutOff = 25;

@@ -8,11 +8,10 @@
 namespace wayfind::testing {
 namespace {
 
-TestWorld& SampleWorld() {
-  static TestWorld* world = [] {
-    auto* w = new TestWorld;
-    w->m_catalogue.LoadLocations(WAYFIND_SAMPLE_WORLD);
-    w->m_pickers = PrepareCatalogue(w->m_catalogue);
+PreparedWorld& SampleWorld() {
+  static PreparedWorld* world = [] {
+    auto* w = new PreparedWorld;
+    w->Load(WAYFIND_SAMPLE_WORLD);
     return w;
   }();
   return *world;

@@ -15,7 +15,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 
-SearchRun Search(const TestWorld& world, const SearchRequest& request) {
+SearchRun Search(const PreparedWorld& world, const SearchRequest& request) {
   return RunSearch(FindRoutes, world.m_catalogue, request);
 }
 
@@ -35,8 +35,8 @@ std::vector<std::vector<LocIdx>> Display(const CRouteOrder& routes) {
 }
 
 TEST(SearchSetUp, EmptyCatalogueDoesNothing) {
-  TestWorld world;
-  LoadWorld(world, "Name,Type,Lat,Lon\n");
+  PreparedWorld world;
+  world.LoadFromBytes("Name,Type,Lat,Lon\n");
   const SearchRun o = Search(world, Between(0, 1, 30));
   EXPECT_TRUE(o.m_result.m_aRoutes.empty());
   EXPECT_TRUE(o.m_host.m_aMessages.empty());
@@ -44,8 +44,8 @@ TEST(SearchSetUp, EmptyCatalogueDoesNothing) {
 }
 
 TEST(SearchSetUp, SameLocationIsOneStopAndAMessage) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   const SearchRun o = Search(world, Between(2, 2, 30));
   EXPECT_EQ(Display(o.m_result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{2}}));
   EXPECT_EQ(o.m_result.m_aRoutes.Distance(0), 0.0);
@@ -56,8 +56,8 @@ TEST(SearchSetUp, SameLocationIsOneStopAndAMessage) {
 }
 
 TEST(SearchSetUp, MissingDirectionsStopWithTheirMessage) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   PlaceChoice typed;
   typed.m_szLat = "12.3";
   typed.m_szLon = "45.6";
@@ -89,8 +89,8 @@ TEST(SearchSetUp, MissingDirectionsStopWithTheirMessage) {
 }
 
 TEST(SearchSetUp, TypedPointsAreEntriesBehindTheLoadedRecords) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   SearchRequest r = Between(0, 1, 30);
   r.m_source.m_nPicked = kNoLocation;
   r.m_source.m_szLat = "0";
@@ -112,8 +112,8 @@ struct OrderCase {
 class ResultOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(ResultOrder, RoutesComeShortestFirstFoundFirstAmongEqual) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   const OrderCase& c = GetParam();
   const SearchRun o = Search(world, Between(0, 1, c.m_dfCutOff, c.m_bQuick));
   EXPECT_EQ(Display(o.m_result.m_aRoutes), c.m_aDisplay);
@@ -140,21 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{30.0, true, {{0, 2, 1}, {0, 1}}}));
 
 TEST(ResultOrder, InfiniteCutoffTakesEveryOrdering) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   // The direct route and 4 + 12 + 24 + 24 orderings of the four gates.
   EXPECT_EQ(Search(world, Between(0, 1, kInf)).m_result.m_aRoutes.size(), 65u);
 }
 
 TEST(ResultOrder, NanCutoffEnumeratesNothing) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   EXPECT_EQ(Search(world, Between(0, 1, kNaN)).m_result.m_nNodes, 0u);
 }
 
 TEST(ResultOrder, OnlySourceAndDestinationGiveTheDirectRoute) {
-  TestWorld world;
-  LoadWorld(world, "Name,Type,Lat,Lon\nA,TownA,0.0N,0.0E\nB,TownS,3.0N,4.0E\n");
+  PreparedWorld world;
+  world.LoadFromBytes("Name,Type,Lat,Lon\nA,TownA,0.0N,0.0E\nB,TownS,3.0N,4.0E\n");
   for (const bool quick : {false, true}) {
     const SearchRun o = Search(world, Between(0, 1, 30, quick));
     EXPECT_EQ(Display(o.m_result.m_aRoutes), (std::vector<std::vector<LocIdx>>{{0, 1}}));
@@ -167,8 +167,8 @@ TEST(ResultOrder, OnlySourceAndDestinationGiveTheDirectRoute) {
 // A budget too small even for the search tables: only the shortest route
 // is looked for, and the user is told.
 TEST(SearchLimits, TablesBeyondTheBudgetLeaveTheShortestRoute) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   SearchRequest r = Between(0, 1, 30);
   r.m_options.m_nMaxRouteBytes = 100;
   const SearchRun o = Search(world, r);
@@ -180,8 +180,8 @@ TEST(SearchLimits, TablesBeyondTheBudgetLeaveTheShortestRoute) {
 
 // Stopped before it starts: the direct route only, no shortest-route fallback.
 TEST(SearchLimits, StopBeforeTheStartEnumeratesNothing) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   RecordingHost host;
   const std::atomic<bool> cancel{true};
   const SearchResult result = FindRoutes(world.m_catalogue, Between(0, 1, 30), host, cancel);
@@ -193,8 +193,8 @@ TEST(SearchLimits, StopBeforeTheStartEnumeratesNothing) {
 // A portal back to the source's name is never taken; of two portals to
 // one destination a route takes at most one.
 TEST(Revisit, PortalsBackOrToAReachedDestinationAreBarred) {
-  TestWorld world;
-  LoadWorld(world, R"(Name,Type,Lat,Lon,ExitLat,ExitLon
+  PreparedWorld world;
+  world.LoadFromBytes(R"(Name,Type,Lat,Lon,ExitLat,ExitLon
 Home,TownA,0.0N,0.0E,,
 Away,TownG,0.0N,20.0E,,
 Back Gate,Home,0.0N,1.0E,0.0N,19.0E
@@ -210,8 +210,8 @@ Gate B,Mid,0.0N,10.0E,0.0N,18.0E
 // that departs from the lifestone; the portal recall leaves from the tied
 // portal's exit. Without a tied entry a recall is skipped.
 TEST(Recalls, RecallEntriesArePortalsLeavingFromTheirTiedEntries) {
-  TestWorld world;
-  LoadWorld(world, R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+  PreparedWorld world;
+  world.LoadFromBytes(R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
 Camp,,0.0N,0.0E,,,,
 Townsend,TownA,0.0N,48.0E,,,,
 Farholm,TownS,0.0N,52.0E,,,,
@@ -250,8 +250,8 @@ std::string Chain(int portals) {
 
 TEST(DeepRoutes, ThousandsOfStopsNeedNoCallStack) {
   constexpr int kPortals = 2000;
-  TestWorld world;
-  LoadWorld(world, Chain(kPortals));
+  PreparedWorld world;
+  world.LoadFromBytes(Chain(kPortals));
   for (const unsigned threads : {1u, 4u}) {
     SearchRequest r = Between(0, kPortals + 1, 0.1 * (kPortals + 1) + 0.05);
     r.m_options.m_nThreads = threads;
@@ -279,8 +279,8 @@ TEST(Progress, ManyWaypointsEndFullAndStayInRange) {
   std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon\nA,,0.0N,0.0E,,\nB,,0.0N,5.0E,,\n";
   for (int i = 0; i < 200; ++i) csv += CFormat("P%d,D%d,%d.0N,1.0E,0.0N,%d.0E\n", i, i, 50 + i, i % 5);
   for (int i = 0; i < 3; ++i) csv += CFormat("Q%d,E%d,0.0N,%d.0E,0.0N,4.0E\n", i, i, i);
-  TestWorld world;
-  LoadWorld(world, csv);
+  PreparedWorld world;
+  world.LoadFromBytes(csv);
   ProgressHost host;
   const std::atomic<bool> cancel{false};
   const SearchResult result = FindRoutes(world.m_catalogue, Between(0, 1, 9), host, cancel);

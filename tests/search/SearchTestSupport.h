@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/Labels.h"
+#include "catalogue/PreparedWorld.h"
 #include "search/Search.h"
 
 namespace wayfind::testing {
@@ -44,16 +44,6 @@ SearchRun RunSearch(Find&& find, const CCatalogue& catalogue, const SearchReques
   const std::atomic<bool> cancel{false};
   run.m_result = find(catalogue, request, run.m_host, cancel);
   return run;
-}
-
-struct TestWorld {
-  CCatalogue m_catalogue;
-  PickerSet m_pickers;
-};
-
-inline void LoadWorld(TestWorld& world, std::string_view csv) {
-  world.m_catalogue.LoadLocationsFromBytes(csv);
-  world.m_pickers = PrepareCatalogue(world.m_catalogue);
 }
 
 // From Source Town (#0) to Dest Town (#1), direct 10: through Gate One 3+1,

@@ -78,8 +78,8 @@ TEST(TravelRules, AvoidListTextRoundTripsAndSkipsBrokenLines) {
 }
 
 TEST(TravelRules, AvoidedPortalsAreFoundByKeyAndGoneOnesKept) {
-  TestWorld world;
-  LoadWorld(world, kGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kGates);
   const CCatalogue& c = world.m_catalogue;
   const std::set<CPortalKey> keys = {PortalKeyOf(c.m_aLocations[4]), {"Gone", "Far", "1.0N", "1.0E"},
                                      PortalKeyOf(c.m_aLocations[2])};
@@ -100,8 +100,8 @@ TEST(TravelRules, AvoidedPortalsAreFoundByKeyAndGoneOnesKept) {
 }
 
 TEST(TravelRules, SearchGoesOnlyThroughPortalsLeftIn) {
-  TestWorld world;
-  LoadWorld(world, kRestrictedGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kRestrictedGates);
   struct Case {
     int level;
     bool skip;
@@ -153,8 +153,8 @@ TEST(TravelRules, SearchGoesOnlyThroughPortalsLeftIn) {
 }
 
 TEST(TravelRules, LeftOutSourceAndDestinationStayTheEnds) {
-  TestWorld world;
-  LoadWorld(world, kRestrictedGates);
+  PreparedWorld world;
+  world.LoadFromBytes(kRestrictedGates);
   SearchRequest r;
   r.m_source = PlaceChoice::Picked(2);       // Gate One, left out by the level
   r.m_destination = PlaceChoice::Picked(3);  // Gate Two, avoided

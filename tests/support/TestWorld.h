@@ -8,28 +8,14 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
-#include "catalogue/Labels.h"
 #include "results/ResultRows.h"
 
 namespace wayfind::test {
-
-//! A loaded, derived and labelled fixture.
-struct PreparedWorld {
-  CCatalogue catalogue;
-  PickerSet pickers;
-};
 
 inline CCatalogue LoadOnly(std::string_view csv) {
   CCatalogue catalogue;
   catalogue.LoadLocationsFromBytes(csv);
   return catalogue;
-}
-
-inline PreparedWorld Prepare(std::string_view csv) {
-  PreparedWorld world;
-  world.catalogue.LoadLocationsFromBytes(csv);
-  world.pickers = PrepareCatalogue(world.catalogue);
-  return world;
 }
 
 //! The eight file fields joined with "|".
