@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchWorld.h"
 #include "catalogue/CText.h"
 #include "catalogue/PreparedWorld.h"
 #include "ReferenceSearch.h"
@@ -24,12 +25,6 @@
 namespace wayfind {
 namespace {
 
-class QuietHost final : public ISearchHost {
- public:
-  void ShowMessage(const std::string&) override {}
-  void SetProgress(int) override {}
-  void SetCountText(const std::string&) override {}
-};
 
 std::string Coord(std::mt19937_64& rng, bool lat) {
   const double v = static_cast<double>(static_cast<int>(rng() % 1601) - 800) / 10.0;

@@ -92,6 +92,14 @@ bool IsListed(const CLocation& loc, Listing kind) {
 
 }  // namespace
 
+std::vector<LocIdx> ListedEntries(const CCatalogue& catalogue, Listing kind) {
+  std::vector<LocIdx> entries;
+  for (LocIdx i = 0; i < catalogue.m_nTotal; ++i) {
+    if (IsListed(catalogue.m_aLocations[i], kind)) entries.push_back(i);
+  }
+  return entries;
+}
+
 CResultTable ListLocations(const CCatalogue& catalogue, Listing kind) {
   CResultTable table;
   for (LocIdx i = 0; i < catalogue.m_nTotal; ++i) {

@@ -47,4 +47,7 @@ enum class Listing { Towns, Outposts, MeetingHalls, Lifestones, Portals };
 //! and "Restrictions" hidden.
 CResultTable ListLocations(const CCatalogue& catalogue, Listing kind);
 
+//! The loaded entries of one kind, in catalogue order.
+std::vector<LocIdx> ListedEntries(const CCatalogue& catalogue, Listing kind);
+
 }  // namespace wayfind

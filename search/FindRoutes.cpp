@@ -13,9 +13,9 @@
 
 #include "catalogue/CText.h"
 #include "catalogue/Geometry.h"
-#include "catalogue/Labels.h"
 #include "search/Enumerate.h"
 #include "search/RouteStore.h"
+#include "search/SearchSetup.h"
 #include "search/WaypointGraph.h"
 
 namespace wayfind {
@@ -91,16 +91,6 @@ struct FoundRoutes {
   }
 };
 
-// The run-time entry for a recall spell cast at `source`.
-CLocation MakeRecall(std::string_view name, const CLocation& source) {
-  CLocation recall;
-  recall.m_szName = std::string(name);
-  recall.m_szLat = source.m_szLat;
-  recall.m_szLon = source.m_szLon;
-  recall.m_bRecallEntry = true;
-  return recall;
-}
-
 class RouteSearch {
  public:
   RouteSearch(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
@@ -114,9 +104,8 @@ class RouteSearch {
         !Place(m_request.m_destination, kDestCoordsName, kDestDirectionsMessage, m_nDest)) {
       return std::move(m_result);
     }
-    std::vector<LocIdx> portals = UsablePortals();
-    if (options.m_bUseTiedLifestone) AddLifestoneRecall(portals);
-    if (options.m_bUseTiedPortal) AddPortalRecall(portals);
+    std::vector<LocIdx> portals = UsablePortals(m_catalogue, m_request.m_travel, m_result.m_nLeftOut);
+    AddRecalls(m_catalogue, m_request, m_nSource, m_result.m_aTemp, portals, m_result.m_nLeftOut);
 
     FoundRoutes found;
     ProgressReporter progress(m_host, 1);
@@ -136,7 +125,8 @@ class RouteSearch {
     found.m_aChunks[0].Add(direct, directStops);
     m_host.SetCountText(CountText(1));
 
-    const std::vector<LocIdx> nodes = NodeSet(portals);
+    const std::vector<LocIdx> nodes =
+        WaypointSet(m_catalogue, std::move(portals), options.m_bUseTowns, {m_nSource, m_nDest});
     progress.Now(0, found.size());
     const std::size_t budget =
         options.m_nMaxRouteBytes != 0 ? options.m_nMaxRouteBytes : engine::DefaultRouteBudget();
@@ -193,87 +183,11 @@ class RouteSearch {
     return wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
   }
 
-  LocIdx NextTemp() const { return static_cast<LocIdx>(m_catalogue.m_nTotal + m_result.m_aTemp.size()); }
-
   // The source or destination index; a typed point becomes a temporary
   // entry. False when the search stops here.
   bool Place(const PlaceChoice& choice, std::string_view name, const char* message, LocIdx& index) {
-    if (!choice.IsTyped()) {
-      index = choice.m_nPicked;
-      // Only loaded entries can be picked; anything else is no place.
-      return index < m_catalogue.m_nTotal;
-    }
-    if (!choice.HasDirections()) {
-      m_host.ShowMessage(message);
-      m_result.m_bStoppedByMessage = true;
-      return false;
-    }
-    index = NextTemp();
-    m_result.m_aTemp.push_back(MakeTypedLocation(name, choice));
-    return true;
-  }
-
-  const CLocation& At(LocIdx index) const { return CLocationView(m_catalogue, m_result.m_aTemp)[index]; }
-
-  // A recall needs a tied entry; with none (an empty picker) it is skipped.
-  bool Tied(LocIdx tied) const { return tied < m_catalogue.m_nTotal; }
-
-  // The loaded portals the travel rules keep, in catalogue order.
-  std::vector<LocIdx> UsablePortals() {
-    const TravelRules& rules = m_request.m_travel;
-    if (!rules.IsOn()) return m_catalogue.m_aPortalIdx;
-    std::vector<LocIdx> portals;
-    for (const LocIdx p : m_catalogue.m_aPortalIdx) {
-      if (rules.LeavesOut(m_catalogue.m_aLocations[p])) {
-        ++m_result.m_nLeftOut;
-      } else {
-        portals.push_back(p);
-      }
-    }
-    return portals;
-  }
-
-  void AddLifestoneRecall(std::vector<LocIdx>& portals) {
-    // No rule leaves this recall out: it has no restriction text and no key.
-    if (!Tied(m_request.m_nTiedLifestone)) return;
-    const CLocation& tied = m_catalogue.m_aLocations[m_request.m_nTiedLifestone];
-    CLocation recall = MakeRecall(kLifestoneRecallName, At(m_nSource));
-    recall.m_szType = DescribeLocation(tied, Form::Label);
-    recall.m_szExitLat = tied.m_szLat;
-    recall.m_szExitLon = tied.m_szLon;
-    portals.push_back(NextTemp());
-    m_result.m_aTemp.push_back(std::move(recall));
-  }
-
-  void AddPortalRecall(std::vector<LocIdx>& portals) {
-    if (!Tied(m_request.m_nTiedPortal)) return;
-    const CLocation& tied = m_catalogue.m_aLocations[m_request.m_nTiedPortal];
-    // Left out by the tied portal's text and key, it gets no entry at all,
-    // as if it were not used.
-    if (m_request.m_travel.IsOn() && m_request.m_travel.LeavesOut(tied)) {
-      ++m_result.m_nLeftOut;
-      return;
-    }
-    CLocation recall = MakeRecall(kPortalRecallName, At(m_nSource));
-    recall.m_szType = tied.m_szType;
-    recall.m_szExitLat = tied.m_szExitLat;
-    recall.m_szExitLon = tied.m_szExitLon;
-    recall.m_szRestrictions = tied.m_szRestrictions;
-    portals.push_back(NextTemp());
-    m_result.m_aTemp.push_back(std::move(recall));
-  }
-
-  // Portals (recalls included), then towns when used, then the source and
-  // the destination unless already present.
-  std::vector<LocIdx> NodeSet(const std::vector<LocIdx>& portals) const {
-    std::vector<LocIdx> nodes = portals;
-    if (m_request.m_options.m_bUseTowns) {
-      nodes.insert(nodes.end(), m_catalogue.m_aTownIdx.begin(), m_catalogue.m_aTownIdx.end());
-    }
-    for (const LocIdx end : {m_nSource, m_nDest}) {
-      if (std::find(nodes.begin(), nodes.end(), end) == nodes.end()) nodes.push_back(end);
-    }
-    return nodes;
+    index = PlaceEntry(m_catalogue, choice, name, message, m_host, m_result.m_aTemp, m_result.m_bStoppedByMessage);
+    return index != kNoLocation;
   }
 
   const CCatalogue& m_catalogue;
