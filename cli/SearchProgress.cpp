@@ -1,7 +1,10 @@
 #include "cli/SearchProgress.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "catalogue/CText.h"
@@ -75,6 +78,11 @@ void CProgressLine::Run() {
     line += CFormat("Searching: %d%%", m_nPosition.load(std::memory_order_relaxed));
     if (!m_szCount.empty()) line += ", " + m_szCount;
     line += CFormat(", %.1f s", seconds);
+    // One row of the terminal: a wrapped line could not be cleared.
+    winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
+      line.resize(std::min<std::size_t>(line.size(), std::strlen(kClearLine) + size.ws_col - 1));
+    }
     m_err << line << std::flush;
     m_bShown = true;
   } while (!m_wake.wait_for(lock, kRedraw, [this] { return m_bStop; }));

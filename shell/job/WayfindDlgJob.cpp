@@ -45,7 +45,7 @@ void CWayfindDlg::OnSearchJobEnded() {
 
   const PendingClose pending = std::exchange(m_pendingClose, PendingClose::None);
   // A file that changed during the search is read now, unless the window closes.
-  if (pending == PendingClose::None && m_bReloadPending) ReloadLocations();
+  if (pending == PendingClose::None && m_bReloadPending) RequestReload();
   if (pending == PendingClose::Close) CloseWindow();
   if (pending == PendingClose::Release) OnAutomationReleased();
   if (pending == PendingClose::Terminate) OnTerminate();

@@ -103,7 +103,7 @@ void CLocationsWatch::OnCheckFile() {
   }
   auto* window = new CCheckFileDlg(name, CheckLocations(bytes, {.m_bNotes = true}), &m_dlg);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->open();
+  window->show();  // not modal: the file may be read again meanwhile
 }
 
 }  // namespace wayfind::shell

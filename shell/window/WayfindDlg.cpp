@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -343,7 +344,17 @@ void CWayfindDlg::LoadLocationsFile() {
 void CWayfindDlg::RequestReload() {
   if (!m_bInitialized) return;
   if (IsSearching()) {
+    m_bReloadPending = true;  // read when the search ends
+    return;
+  }
+  // A message or dialog of the window (one may be showing catalogue rows)
+  // holds the reload back until it is closed.
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != this) {
     m_bReloadPending = true;
+    QTimer::singleShot(kReloadRetryMs, this, [this] {
+      if (m_bReloadPending) RequestReload();
+    });
     return;
   }
   ReloadLocations();

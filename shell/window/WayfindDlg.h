@@ -322,8 +322,10 @@ class CWayfindDlg : public QDialog {
   //! SIGTERM or the session's save request has come: no field message.
   bool m_bEnding = false;
   std::string m_szLocationsPath;
-  //! A reload was asked for during a search; it runs when the search ends.
+  //! A reload was asked for during a search (it runs when the search ends)
+  //! or while a message or dialog was open (it is tried again).
   bool m_bReloadPending = false;
+  static constexpr int kReloadRetryMs = 250;
   //! A reload is showing its pickers: a field that does not parse keeps its
   //! value without a message (nobody asked for this field exchange).
   bool m_bReloading = false;

@@ -3,6 +3,7 @@
 // reload back until it ends; Check File lists the findings to copy.
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,6 +132,20 @@ class ReloadTest : public QObject {
     release = true;
     QTRY_COMPARE_WITH_TIMEOUT(Total(dlg), QString("5"), kSettled);
     QVERIFY(!dlg.IsSearching());
+  }
+
+  void anOpenDialogHoldsTheReloadBackUntilItCloses() {
+    Watched w;
+    CWayfindDlg& dlg = w.Dlg();
+    dlg.show();
+    QDialog other(&dlg);
+    other.setWindowModality(Qt::ApplicationModal);
+    other.show();
+    Write(w.Path(), QByteArray(kWorld) + "Dell,TownA,5.0N,5.0E\n");
+    QTest::qWait(3 * CLocationsWatch::kSettleMs);
+    QCOMPARE(Total(dlg), QString("4"));
+    other.close();
+    QTRY_COMPARE_WITH_TIMEOUT(Total(dlg), QString("5"), kSettled);
   }
 
   void checkFileListsTheFindingsToCopy() {
