@@ -164,7 +164,7 @@ Lifestone,,0.0N,8.0W,,,,C
 Shore Gate,Home,0.0N,2.0E,0.0N,0.5E,,
 )";
 
-std::vector<std::vector<LocIdx>> NearestRoutes(const TestWorld& world, const SearchRequest& request,
+std::vector<std::vector<LocIdx>> NearestRoutes(const PreparedWorld& world, const SearchRequest& request,
                                                const std::vector<LocIdx>& candidates, std::size_t count,
                                                RecordingHost& host, SearchResult* keep = nullptr) {
   SearchResult result = FindNearest(world.m_catalogue, request, candidates, count, host);
@@ -177,8 +177,7 @@ std::vector<std::vector<LocIdx>> NearestRoutes(const TestWorld& world, const Sea
 }
 
 TEST(NearestByTravel, APortalBringsAFarLifestoneFirst) {
-  TestWorld world;
-  LoadWorld(world, kHome);
+  const PreparedWorld world = PreparedWorld::FromBytes(kHome);
   const std::vector<LocIdx> lifestones = world.m_catalogue.m_aLifestoneIdx;
   RecordingHost host;
   SearchRequest request;
@@ -203,8 +202,7 @@ TEST(NearestByTravel, APortalBringsAFarLifestoneFirst) {
 }
 
 TEST(NearestByTravel, RecallsAndTypedSources) {
-  TestWorld world;
-  LoadWorld(world, kHome);
+  const PreparedWorld world = PreparedWorld::FromBytes(kHome);
   const std::vector<LocIdx> lifestones = world.m_catalogue.m_aLifestoneIdx;
   RecordingHost host;
   SearchRequest request;
