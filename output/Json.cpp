@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "catalogue/CText.h"
-#include "output/TextForms.h"
+#include "catalogue/DisplayText.h"
 
 namespace wayfind {
 

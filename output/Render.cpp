@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "catalogue/CText.h"
+#include "catalogue/DisplayText.h"
 #include "output/Json.h"
 #include "output/TextForms.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 //! The text forms in which results leave the program: the plain form (Copy
-//! to Clipboard and Print) and the map-viewer form, and the decoding of
-//! record bytes for display.
+//! to Clipboard and Print) and the map-viewer form. (The decoding of record
+//! bytes for display is catalogue/DisplayText.h, included here for the
+//! callers that show rows.)
 //!
 //! Plain form, per row: "%5.1f : " of the "Dist" number while that column
 //! is shown, "%3s : " of the heading while shown, the location text, "\r\n".
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/DisplayText.h"
 #include "results/ResultRows.h"
 
 namespace wayfind {
@@ -25,12 +27,5 @@ inline std::string PlainText(const CResultTable& table, std::string_view lineEnd
 }
 
 std::string PlotmarkText(const std::vector<CResultRow>& rows);
-
-//! Record bytes as UTF-8 for display: the text itself when the whole text
-//! is valid UTF-8, otherwise read as Windows-1252 (its five unassigned
-//! bytes stand for the control characters of the same value).
-std::string DecodeForDisplay(std::string_view bytes);
-
-bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace wayfind

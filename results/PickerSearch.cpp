@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "catalogue/DisplayText.h"
+
 namespace wayfind {
 namespace {
 
@@ -27,23 +29,6 @@ constexpr std::array<const char*, 0x180 - 0xC0> kFolds = {
     "u", "u", "u", "u", "w", "w", "y", "y", "y", "z", "z", "z", "z", "z", "z", "s",
 };
 
-//! Windows-1252 bytes 0x80..0x9F as code points (0 where undefined).
-constexpr std::array<std::uint16_t, 32> kCp1252 = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-bool IsValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += len;
-  }
-  return true;
-}
-
 void AppendFolded(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp - 'A' + 'a' : cp);
@@ -54,19 +39,7 @@ void AppendFolded(std::string& out, char32_t cp) {
     return;
   }
   // Kept as UTF-8, so that a query with the same character still matches.
-  if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  AppendUtf8(out, cp);
 }
 
 bool StartsWord(std::string_view text, std::size_t at) {
@@ -89,24 +62,11 @@ int TextRank(std::string_view text, std::string_view query) {
 }  // namespace
 
 std::string FoldForSearch(std::string_view text) {
+  // The text as the picker shows it, so that what is seen is what is found.
+  const std::string shown = DecodeForDisplay(text);
   std::string out;
-  out.reserve(text.size());
-  if (IsValidUtf8(text)) {
-    for (std::size_t i = 0; i < text.size();) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-      char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      AppendFolded(out, cp);
-      i += len;
-    }
-    return out;
-  }
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const char32_t cp = c >= 0x80 && c < 0xA0 ? (kCp1252[c - 0x80] != 0 ? kCp1252[c - 0x80] : 0xFFFD) : c;
-    AppendFolded(out, cp);
-  }
+  out.reserve(shown.size());
+  for (std::size_t at = 0; at < shown.size();) AppendFolded(out, NextCodePoint(shown, at));
   return out;
 }
 

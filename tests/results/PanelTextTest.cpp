@@ -90,6 +90,8 @@ TEST(PickerSearchText, FoldsCaseAndAccentsInEitherEncoding) {
             "elan ostby lodz strasse");
   EXPECT_EQ(FoldForSearch("Caf\xE9 \xC6sir \x8A"), "cafe aesir s");  // Windows-1252 bytes
   EXPECT_EQ(FoldForSearch("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");       // no letter: kept
+  // Not valid UTF-8 (an overlong form): folded as the picker shows it, "À¯".
+  EXPECT_EQ(FoldForSearch("\xC0\xAF"), "a\xC2\xAF");
 }
 
 // Picker order: "Alder Aluvian Town", "Elmsworth Aluvian Town", "Elmsworth
