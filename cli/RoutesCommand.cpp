@@ -32,35 +32,36 @@ bool AllDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The value of a run of digits; a value beyond `limit` gives `limit`.
+template <class T>
+T DigitsUpTo(std::string_view digits, T limit) {
+  T value = 0;
+  for (const char c : digits) {
+    const T digit = static_cast<T>(c - '0');
+    value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+  }
+  return value;
+}
+
 // A route number: optional sign and digits; huge values saturate.
 long long ParseRouteNumber(const std::string& text) {
   std::string_view digits = text;
   const bool negative = !digits.empty() && digits[0] == '-';
   if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
   if (!AllDigits(digits)) throw UsageError{"--route needs a whole number, not \"" + text + "\""};
-  long long value = 0;
-  for (const char c : digits) {
-    value = value > (LLONG_MAX - 9) / 10 ? LLONG_MAX : value * 10 + (c - '0');
-  }
+  const long long value = DigitsUpTo<long long>(digits, LLONG_MAX);
   return negative ? -value : value;
 }
 
 std::size_t ParseBytes(const std::string& text) {
   if (!AllDigits(text)) throw UsageError{"--max-routes-memory needs a number of bytes, not \"" + text + "\""};
-  std::size_t value = 0;
-  for (const char c : text) {
-    const std::size_t digit = static_cast<std::size_t>(c - '0');
-    value = value > (SIZE_MAX - digit) / 10 ? SIZE_MAX : value * 10 + digit;
-  }
-  return value;
+  return DigitsUpTo<std::size_t>(text, SIZE_MAX);
 }
 
 // A level: digits; huge values saturate.
 int ParseLevel(const std::string& text) {
   if (!AllDigits(text)) throw UsageError{"--level needs a whole number 0 or more, not \"" + text + "\""};
-  long long value = 0;
-  for (const char c : text) value = std::min<long long>(INT_MAX, value * 10 + (c - '0'));
-  return static_cast<int>(value);
+  return DigitsUpTo<int>(text, INT_MAX);
 }
 
 // An --avoid PLACE: "#N" of a portal, or a portal's description as the

@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A route number beyond the routes shows route 1 under its number.
         CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--route", "99"}, 0,
                 "\"shown\": {\"number\": 99, \"orig\": \"10.0\", \"route\": \"4.0\"", true, ""},
+        // Numbers that fit are kept exactly; larger ones saturate.
+        CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--route", "9223372036854775800"}, 0,
+                "\"shown\": {\"number\": 9223372036854775800,", true, ""},
+        CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--route", "-99999999999999999999"}, 0,
+                "\"shown\": {\"number\": -9223372036854775807,", true, ""},
         CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--all-routes", "--route", "3",
                  "--cutoff", "8"},
                 0, "\"shown\": {\"number\": 3, \"orig\": \"10.0\", \"route\": \"8.0\", \"savings\": \"2.0\"}", true, ""},
