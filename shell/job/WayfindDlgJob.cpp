@@ -72,6 +72,7 @@ void CWayfindDlg::OnTerminate() {
 }
 
 void CWayfindDlg::OnAutomationReleased() {
+  m_bEnding = true;
   CloseOpenMessages();
   if (DeferCloseWhileSearching(PendingClose::Release)) return;
   done(QDialog::Accepted);

@@ -14,6 +14,7 @@
 #include "shell/window/Icons.h"
 #include "shell/map/MapWindow.h"
 #include "shell/window/ResultModel.h"
+#include "shell/window/SettingsFile.h"
 #include "shell/window/WayfindDlg.h"
 #include "resources/Product.h"
 
@@ -58,6 +59,7 @@ QIcon MapIcon() {
 
 MapSettings ReadMapSettings() {
   MapSettings settings;
+  if (!StoreIsReadable()) return settings;
   const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
   if (store.status() != QSettings::NoError) return settings;
   bool ok = false;
@@ -69,13 +71,15 @@ MapSettings ReadMapSettings() {
 }
 
 bool WriteMapSettings(const MapSettings& settings) {
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
-  store.setValue(kMapShownName, settings.m_bMapShown != 0 ? 1 : 0);
-  store.setValue(kMapGeometryName, QString::fromStdString(settings.m_szMapGeometry));
-  store.sync();
-  if (store.status() == QSettings::NoError) return true;
-  std::fprintf(stderr, "wayfind: the map settings were not saved to %s\n",
-               store.fileName().toLocal8Bit().constData());
+  const std::optional<std::string> reason = WriteStoreFile(
+      [&settings](QSettings& store) {
+        store.setValue(kMapShownName, settings.m_bMapShown != 0 ? 1 : 0);
+        store.setValue(kMapGeometryName, QString::fromStdString(settings.m_szMapGeometry));
+      },
+      true);
+  if (!reason) return true;
+  std::fprintf(stderr, "wayfind: the map settings were not saved to %s: %s\n",
+               StoreFilePath().toLocal8Bit().constData(), reason->c_str());
   return false;
 }
 

@@ -11,7 +11,9 @@
 #include "shell/window/Icons.h"
 #include "shell/map/MapLink.h"
 #include "shell/window/LocationsWatch.h"
+#include "shell/window/MessageBox.h"
 #include "shell/window/Settings.h"
+#include "shell/window/SettingsFile.h"
 #include "shell/about/Startup.h"
 #include "shell/window/Termination.h"
 #include "shell/window/WayfindDlg.h"
@@ -59,6 +61,7 @@ int RunApplication(int argc, char** argv) {
   CWayfindDlg dlg;
   automation.SetMainWindow(&dlg);
   dlg.SetLocationsFile(LocationsArgument(QApplication::arguments()));
+  RemoveStaleStoreLocks();
   dlg.ApplySettingsValues(ReadSettings(dlg.SettingsValues()));
   dlg.OnInitDialog();
   // The map window and its toolbar button; owned by the main window.
@@ -69,8 +72,16 @@ int RunApplication(int argc, char** argv) {
   // A client may come and go while the window starts up (a message box runs
   // the event loop); its release has then ended the run already.
   if (!automation.IsRunEnded()) dlg.exec();
-  WriteSettings(dlg.SettingsValues());
-  // After the main window's values, which replace the whole store.
-  WriteMapSettings(map->Values());
+  SaveSettingsAtEnd(dlg, map->Values());
   return 0;
+}
+
+void wayfind::shell::SaveSettingsAtEnd(const CWayfindDlg& dlg, const MapSettings& map) {
+  std::string message;
+  const bool saved = WriteSettings(dlg.SettingsValues(), &message);
+  // After the main window's values, which replace the whole store.
+  WriteMapSettings(map);
+  // The player who closed the window hears of it; at logout, on SIGTERM or
+  // when the bus client left, nobody would answer the box (stderr has it).
+  if (!saved && !dlg.IsEnding()) ShowMessage(nullptr, message);
 }

@@ -10,6 +10,7 @@
 #include "catalogue/CText.h"
 #include "output/TextForms.h"
 #include "resources/Product.h"
+#include "shell/window/SettingsFile.h"
 
 namespace wayfind::shell {
 namespace {
@@ -148,29 +149,26 @@ void SaveValues(QSettings& store, const StoredSettings& settings) {
   }
 }
 
-const char* StatusText(QSettings::Status status) {
-  return status == QSettings::AccessError ? "the file could not be written" : "the file is damaged";
-}
-
 }  // namespace
 
 StoredSettings ReadSettings(const StoredSettings& initial) {
   StoredSettings settings = initial;
+  if (!StoreIsReadable()) return settings;
   const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
   if (store.status() != QSettings::NoError) return settings;
   LoadValues(store, settings);
   return settings;
 }
 
-bool WriteSettings(const StoredSettings& settings) {
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
-  // A damaged file is replaced as a whole rather than merged into.
-  if (store.status() != QSettings::NoError) store.clear();
-  SaveValues(store, settings);
-  store.sync();
-  if (store.status() == QSettings::NoError) return true;
-  std::fprintf(stderr, "wayfind: the settings were not saved to %s: %s\n",
-               store.fileName().toLocal8Bit().constData(), StatusText(store.status()));
+bool WriteSettings(const StoredSettings& settings, std::string* message) {
+  // The whole store is replaced: a damaged file or values of old versions
+  // do not stay.
+  const std::optional<std::string> reason =
+      WriteStoreFile([&settings](QSettings& store) { SaveValues(store, settings); }, false);
+  if (!reason) return true;
+  const std::string path = StoreFilePath().toStdString();
+  std::fprintf(stderr, "wayfind: the settings were not saved to %s: %s\n", path.c_str(), reason->c_str());
+  if (message != nullptr) *message = "The settings were not saved to " + path + ": " + *reason + ".";
   return false;
 }
 

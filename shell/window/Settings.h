@@ -67,9 +67,11 @@ struct StoredSettings {
 //! replaces the initial one. An unreadable or damaged store gives `initial`.
 StoredSettings ReadSettings(const StoredSettings& initial = {});
 
-//! Writes all sixteen values, replacing the store file atomically. Returns
-//! false (after reporting on stderr) when the store could not be written.
-bool WriteSettings(const StoredSettings& settings);
+//! Writes all sixteen values as the whole store, replacing the store file
+//! atomically (see SettingsFile.h). Returns false when the store could not
+//! be written, after reporting on stderr; `message` then gets the text for
+//! the player.
+bool WriteSettings(const StoredSettings& settings, std::string* message = nullptr);
 
 //! The stored 32-bit integer of a cutoff: truncated toward zero, saturated
 //! at the limits of a 32-bit signed integer; NaN is stored as 0.

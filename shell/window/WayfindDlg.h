@@ -160,6 +160,9 @@ class CWayfindDlg : public QDialog {
   //! The search Find Routes runs (FindRoutes; a stand-in under test).
   void SetSearchFunction(SearchFunction search) { m_searchFunction = std::move(search); }
   bool IsSearching() const { return m_searchJob.IsRunning(); }
+  //! SIGTERM, the session's save request or the bus client's release has
+  //! ended the run: nobody is there to answer a message.
+  bool IsEnding() const { return m_bEnding; }
   CSearchingDlg& SearchingWindow() { return m_dlgSearching; }
   //! SIGTERM or the end of the session: stops a running job, pulls the
   //! screen into the members and ends the window whatever holds it.

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTableView>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -38,7 +39,10 @@
 #include "shell/window/ResultModel.h"
 #include "results/Queries.h"
 #include "search/Search.h"
+#include "shell/window/Application.h"
 #include "shell/window/Settings.h"
+#include "shell/window/SettingsFile.h"
+#include "shell/map/MapLink.h"
 #include "shell/window/SpinButton.h"
 #include "shell/window/TravelGroup.h"
 #include "shell/window/AvoidedPortalsDlg.h"
@@ -82,8 +86,9 @@ class MessageLog {
   QStringList m_aTexts;
 };
 
+// Named without opening the file: some tests put a FIFO there.
 QString SettingsFile() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName();
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quillfen/Wayfind.conf";
 }
 
 void RemoveSettings() {
@@ -687,6 +692,8 @@ class ShellTest : public QObject {
   // --- Settings --------------------------------------------------------------
 
   void firstRunGivesInitialValuesAndSavesAllSixteen() {
+    QCOMPARE(StoreFilePath(), QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName());
+    QCOMPARE(StoreFilePath(), SettingsFile());
     QCOMPARE(ReadSettings(), StoredSettings{});
     QVERIFY(WriteSettings(StoredSettings{}));
     const QSettings store(SettingsFile(), QSettings::NativeFormat);
@@ -816,6 +823,146 @@ class ShellTest : public QObject {
     blocker.close();
     QVERIFY(!WriteSettings(old));
     QVERIFY(QFile::remove(folder));
+  }
+
+  // A save replaces a junk store as a whole and says it saved.
+  void aJunkStoreIsReplacedBySave_data() {
+    QTest::addColumn<QByteArray>("junk");
+    QTest::newRow("broken section") << QByteArray("[General\nm_bUseTowns=1\n\x01\x02=");
+    QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10);
+    QTest::newRow("percent") << QByteArray("%\nm_bUseTowns=1\n");
+  }
+  void aJunkStoreIsReplacedBySave() {
+    QFETCH(QByteArray, junk);
+    StoredSettings saved;
+    saved.m_bUseTowns = 1;
+    const auto fileBytes = [] {
+      QFile file(SettingsFile());
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    RemoveSettings();
+    QVERIFY(WriteSettings(saved));
+    const QByteArray clean = fileBytes();
+    WriteRawSettings(junk);
+    std::string message;
+    QVERIFY(WriteSettings(saved, &message));
+    QCOMPARE(message, std::string());
+    QCOMPARE(fileBytes(), clean);
+    QCOMPARE(ReadSettings(), saved);
+  }
+
+  // Through a link the save goes only to a regular file, and replaces that
+  // file beside it; anything else a link or the name may be is refused.
+  void aStoreNamedByALink_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("regular file") << "file" << "";
+    QTest::newRow("FIFO") << "fifo" << "it is a link to something that is not a regular file";
+    QTest::newRow("folder") << "folder" << "it is a link to something that is not a regular file";
+    QTest::newRow("nothing") << "none"
+                             << QString("it is a link to nothing that can be written (%1)")
+                                    .arg(QString::fromLocal8Bit(std::strerror(ENOENT)));
+    QTest::newRow("FIFO, no link") << "own fifo" << "it is not a regular file";
+  }
+  void aStoreNamedByALink() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    RemoveSettings();
+    QTemporaryDir elsewhere;
+    const QString pointed = elsewhere.filePath("Wayfind.conf");
+    if (target == "file") {
+      QFile file(pointed);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[General]\nm_bUseTowns=0\n");
+      file.close();
+      QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    } else if (target == "fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(pointed).constData(), 0600), 0);
+    } else if (target == "folder") {
+      QVERIFY(QDir().mkpath(pointed));
+    }
+    if (target == "own fifo")
+      QCOMPARE(::mkfifo(QFile::encodeName(SettingsFile()).constData(), 0600), 0);
+    else
+      QVERIFY(QFile::link(pointed, SettingsFile()));
+    const auto cleanup = qScopeGuard([] { QFile::remove(SettingsFile()); });
+
+    StoredSettings saved;
+    saved.m_bUseTowns = 1;
+    std::string message;
+    const bool written = WriteSettings(saved, &message);
+    QCOMPARE(written, reason.isEmpty());
+    if (!written) {
+      QCOMPARE(QString::fromStdString(message), "The settings were not saved to " + SettingsFile() + ": " + reason + ".");
+    }
+    if (target != "own fifo") QCOMPARE(QFileInfo(SettingsFile()).symLinkTarget(), pointed);
+    if (target == "file") {
+      QCOMPARE(ReadSettings(), saved);
+      struct stat info {};
+      QCOMPARE(::stat(QFile::encodeName(pointed).constData(), &info), 0);
+      QCOMPARE(info.st_mode & 0777, 0600u);  // the replaced file's mode is kept
+      QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+               QStringList{"Wayfind.conf"});
+    }
+    if (target == "fifo") QVERIFY(QFileInfo(pointed).isFile() == false && QFileInfo::exists(pointed));
+    if (target == "folder") QVERIFY(QFileInfo(pointed).isDir());
+  }
+
+  // At start, locks whose process is gone (and the files left while such a
+  // lock was being removed, and half-written stores of a killed save) go;
+  // those of a running process or of another machine stay.
+  void staleStoreLocksAreRemovedAtStart() {
+    RemoveSettings();
+    const QDir folder = QFileInfo(SettingsFile()).dir();
+    const QString host = QSysInfo::machineHostName();
+    const QByteArray gone = "2147483647\nwayfind\n" + host.toUtf8() + "\n";
+    const QByteArray running = QByteArray::number(::getpid()) + "\nwayfind\n" + host.toUtf8() + "\n";
+    const QString mine = QString(".saving-%1-7").arg(::getpid());
+    const struct {
+      QString name;
+      QByteArray content;
+      bool stays;
+    } files[] = {
+        {"Wayfind.conf.lock", gone, false},
+        {"Wayfind.conf.lock.rmlock", gone, false},
+        {"Wayfind.conf.lock.rmlock.rmlock", "", false},
+        {"Wayfind.conf.lock.rmlock.rmlock.rmlock", running, true},
+        {"Wayfind.conf.lock.rmlock.rmlock.rmlock.rmlock", "2147483647\nwayfind\nelsewhere\n", true},
+        {"Wayfind.conf.saving-2147483647-1", "[General]\n", false},
+        {"Wayfind.conf.saving-2147483647-1.lock", gone, false},
+        {"Wayfind.conf" + mine, "[General]\n", true},
+        {"Other.conf.lock", gone, true},
+    };
+    for (const auto& f : files) {
+      QFile file(folder.filePath(f.name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(f.content);
+    }
+    RemoveStaleStoreLocks();
+    for (const auto& f : files) {
+      QVERIFY2(QFile::exists(folder.filePath(f.name)) == f.stays, qPrintable(f.name));
+      QFile::remove(folder.filePath(f.name));
+    }
+  }
+
+  // A save that fails after the window has closed is told in a message box,
+  // unless the program is ending without the player.
+  void aFailedSaveAtTheEndIsTold() {
+    const QString folder = QFileInfo(SettingsFile()).path();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);  // a file where the folder should be: fails as root too
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto cleanup = qScopeGuard([folder] { QFile::remove(folder); });
+    for (const bool ending : {false, true}) {
+      const MessageLog log;
+      const Started dlg;
+      if (ending) dlg->OnTerminate();
+      SaveSettingsAtEnd(*dlg, MapSettings{});
+      QCOMPARE(log.m_aTexts.size(), ending ? 0 : 1);
+      if (!ending) QVERIFY2(log.m_aTexts[0].startsWith("The settings were not saved to " + SettingsFile() + ": "),
+                            qPrintable(log.m_aTexts[0]));
+    }
   }
 
   void windowSettingsRoundTrip() {
