@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "  routes --from PLACE --to PLACE [--cutoff D] [--all-routes] [--use-towns]\n"
     "         [--lifestone PLACE] [--portal PLACE] [--route N] [--max-routes-memory BYTES]\n"
     "         [--level N] [--skip-restricted] [--avoid PLACE]...\n"
+    "         [--jump-cost J] [--recall-cost R] [--jump-choices]\n"
     "  nearby --from PLACE [--show KINDS]\n"
     "  within --from PLACE [--cutoff D] [--show KINDS]\n"
     "  check [--notes]\n"
@@ -28,7 +29,9 @@ constexpr const char* kUsage =
     "PLACE is #N (a catalogue index), LAT,LON such as 12.3N,45.6E, or a location's\n"
     "label (its description for --lifestone, --portal and --avoid), ignoring letter case.\n"
     "--level N leaves out the portals level N may not use, --skip-restricted those\n"
-    "with other restrictions, --avoid the portal PLACE (repeatable).\n"
+    "with other restrictions, --avoid the portal PLACE (repeatable). --jump-cost and\n"
+    "--recall-cost add J per portal jump and R per recall jump to a route's cost, by\n"
+    "which routes are ordered; --jump-choices finds the shortest route per number of jumps.\n"
     "KINDS is a comma list of towns,portals,lifestones,rest,exits\n"
     "(default towns,portals,lifestones,rest). D defaults to 30.\n"
     "\n"
@@ -65,6 +68,9 @@ const std::vector<OptionSpec>& Options() {
       {"--level", true, {"routes"}},
       {"--skip-restricted", false, {"routes"}},
       {"--avoid", true, {"routes"}},
+      {"--jump-cost", true, {"routes"}},
+      {"--recall-cost", true, {"routes"}},
+      {"--jump-choices", false, {"routes"}},
       {"--notes", false, {"check"}},
   };
   return kOptions;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
+#include "catalogue/CText.h"
 #include "cli/CliCommon.h"
 #include "cli/SearchProgress.h"
 #include "results/RouteDisplay.h"
@@ -80,8 +82,21 @@ CPortalKey ResolveAvoided(const World& world, const std::string& text) {
   return PortalKeyOf(catalogue.m_aLocations[index]);
 }
 
+// A jump or recall cost: a C number, 0 or more and finite.
+double ParseCost(const CommandLine& line, const std::string& name) {
+  const auto text = line.Get(name);
+  if (!text) return 0.0;
+  double value = 0;
+  if (!CStrtodWhole(*text, value) || !std::isfinite(value) || value < 0) {
+    throw UsageError{name + " needs a number 0 or more, not \"" + *text + "\""};
+  }
+  return value;
+}
+
 TravelRules ParseTravelRules(const CommandLine& line, const World& world) {
   TravelRules rules;
+  rules.m_dfJumpCost = ParseCost(line, "--jump-cost");
+  rules.m_dfRecallCost = ParseCost(line, "--recall-cost");
   if (const auto level = line.Get("--level")) rules.m_nMyLevel = ParseLevel(*level);
   rules.m_bSkipOtherRestrictions = line.Has("--skip-restricted");
   for (const std::string& place : line.GetAll("--avoid")) rules.m_avoidPortals.insert(ResolveAvoided(world, place));
@@ -123,6 +138,7 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
   const long long number = line.Has("--route") ? ParseRouteNumber(*line.Get("--route")) : 1;
   options.m_bQuickSearch = !line.Has("--all-routes");
   options.m_bUseTowns = line.Has("--use-towns");
+  options.m_bJumpChoices = line.Has("--jump-choices");
   request.m_travel = ParseTravelRules(line, world);
 
   std::atomic<bool> cancel{false};
@@ -147,7 +163,12 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
     display = ShowRoute(locations, routes.Stops(element), routes.Distance(element), result.m_dfOrigDistance);
   }
 
-  const RouteAnswer route{result, number, display, request.m_travel.IsOn()};
+  RouteAnswer route{result, number, display, request.m_travel.IsOn()};
+  // Jumps and cost are written once a cost or Jump Choices is asked for.
+  const bool costs = line.Has("--jump-cost") || line.Has("--recall-cost") || options.m_bJumpChoices;
+  const CLocationView locations(world.m_catalogue, result.m_aTemp);
+  if (costs) route.m_pCosts = RouteCosts{&locations, &request.m_travel};
+  route.m_bJumpChoices = options.m_bJumpChoices;
   Render(out, line.m_format, Answer{world.m_catalogue.m_nTotal, messages.All(), &display.m_table, &route});
   if (interrupted) return kExitInterrupted;
   return result.m_bStoppedByMessage ? kExitMessage : kExitOk;

@@ -66,7 +66,14 @@ void WriteJsonRouteFields(std::ostream& out, const RouteAnswer& route) {
     text += "\"distance\": " + JsonNumber(routes.Distance(element)) + ", \"stops\": [";
     const auto stops = routes.Stops(element);
     for (std::size_t i = 0; i < stops.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(stops[i]);
-    out << text << "]}";
+    text += "]";
+    if (route.m_pCosts) {
+      const RouteJumps jumps = JumpsOf(*route.m_pCosts->m_pLocations, stops);
+      const double cost = routes.Distance(element) + Penalty(*route.m_pCosts->m_pRules, jumps);
+      text += ", \"jumps\": " + std::to_string(jumps.Total()) + ", \"recall_jumps\": " +
+              std::to_string(jumps.m_nRecall) + ", \"cost\": " + JsonNumber(cost);
+    }
+    out << text << "}";
   }
   const RouteDisplay& display = route.m_display;
   out << "], \"direct\": " << JsonNumber(route.m_result.m_dfOrigDistance);
@@ -94,6 +101,9 @@ void RenderWith(std::ostream& out, OutputForm form, const Answer& answer, std::s
   if (!HasForm(answer, form)) return;
   switch (form) {
     case OutputForm::Text:
+      if (const RouteAnswer* route = answer.m_pRoute; route != nullptr && route->m_bJumpChoices && route->m_pCosts) {
+        out << JumpFrontLine(*route->m_pCosts->m_pLocations, route->m_result.m_aRoutes) << lineEnd;
+      }
       out << (answer.m_pCheck != nullptr ? CheckText(*answer.m_pCheck) : PlainText(Table(answer), lineEnd));
       break;
     case OutputForm::Plotmark: out << PlotmarkText(Table(answer).m_aRows); break;
@@ -103,6 +113,26 @@ void RenderWith(std::ostream& out, OutputForm form, const Answer& answer, std::s
 }
 
 }  // namespace
+
+std::string JumpFrontLine(const CLocationView& locations, const CRouteOrder& routes) {
+  std::vector<std::pair<std::size_t, double>> entries;  // jumps (direct first), distance
+  for (std::size_t e = 0; e < routes.size(); ++e) {
+    const std::vector<LocIdx> stops = routes.Stops(e);
+    entries.push_back({stops.size() == 2 ? 0 : JumpsOf(locations, stops).Total() + 1, routes.Distance(e)});
+  }
+  std::stable_sort(entries.begin(), entries.end());
+  std::string line;
+  for (const auto& [rank, distance] : entries) {
+    if (!line.empty()) line += " \u00b7 ";
+    if (rank == 0) {
+      line += "Direct";
+    } else {
+      line += std::to_string(rank - 1) + (rank == 2 ? " jump" : " jumps");
+    }
+    line += " " + CFormat("%.1f", distance);
+  }
+  return line;
+}
 
 bool HasForm(const Answer& answer, OutputForm form) {
   return !(answer.m_pCheck != nullptr && form == OutputForm::Plotmark);

@@ -21,7 +21,10 @@
 //!   route search adds `"routes"` (route 1 first: distance and stops),
 //!   `"direct"`, `"left_out"` (the portals the travel rules left out, only
 //!   when a rule is on) and `"shown"` (the route number asked for and the
-//!   three distance texts) before `"rows"`.
+//!   three distance texts) before `"rows"`; with costs or Jump Choices
+//!   asked for, each route also has `"jumps"`, `"recall_jumps"` and
+//!   `"cost"` after its stops. With Jump Choices the Text form begins with
+//!   the front line (JumpFrontLine).
 //! A file check: Text is a line "<line>: <reason>" per finding, then
 //! "<line>: note: <reason>" per note, then the Summary line "<n> locations,
 //! <f> findings" (", <k> notes" when notes were asked for); Json is
@@ -62,13 +65,29 @@ std::optional<OutputForm> OutputFormNamed(std::string_view name);
 //! The name of the form.
 std::string FormName(OutputForm form);
 
+//! What the jumps and costs of routes are counted over.
+struct RouteCosts {
+  const CLocationView* m_pLocations = nullptr;  //!< the catalogue with the search's temporary entries
+  const TravelRules* m_pRules = nullptr;        //!< the jump and recall costs
+};
+
 //! What a route search adds to its answer.
 struct RouteAnswer {
   const SearchResult& m_result;   //!< the routes in result order and the direct distance
   long long m_nShown = 1;         //!< the route number asked for (kept even when out of range)
   const RouteDisplay& m_display;  //!< the route shown and its three distance texts
   bool m_bTravelRulesOn = false;  //!< a travel rule was on: the count left out is written
+  //! Set when costs or Jump Choices were asked for: JSON routes then carry
+  //! "jumps", "recall_jumps" and "cost".
+  std::optional<RouteCosts> m_pCosts;
+  //! Jump Choices: the Text form begins with the front line.
+  bool m_bJumpChoices = false;
 };
+
+//! The front of a Jump Choices search on one line, by increasing jumps:
+//! "Direct 100.8 · 1 jump 31.0 · 2 jumps 18.7" (the direct route is the
+//! one of two stops; distances "%.1f"; the dot is U+00B7 in UTF-8).
+std::string JumpFrontLine(const CLocationView& locations, const CRouteOrder& routes);
 
 //! A file check's answer: its findings, and its notes when they were asked
 //! for (the JSON form then has "notes", even an empty list).

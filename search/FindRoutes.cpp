@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "search/JumpChoices.h"
 #include "search/Search.h"
 
 #include "catalogue/CText.h"
@@ -91,6 +92,28 @@ struct FoundRoutes {
   }
 };
 
+// `routes` stably re-sorted by cost ascending in route-number order: equal
+// costs keep their order, a NaN cost comes last.
+CRouteOrder ByCost(const CLocationView& locations, const TravelRules& rules, const CRouteOrder& routes) {
+  const std::size_t m = routes.size();
+  std::vector<double> cost(m);  // by route number - 1
+  for (std::size_t n = 0; n < m; ++n) {
+    const std::size_t element = m - 1 - n;
+    cost[n] = routes.Distance(element) + Penalty(rules, JumpsOf(locations, routes.Stops(element)));
+  }
+  std::vector<std::size_t> order(m);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return !std::isnan(cost[a]) && (std::isnan(cost[b]) || cost[a] < cost[b]);
+  });
+  CRouteList ordered;
+  for (std::size_t i = m; i-- > 0;) {
+    const std::size_t element = m - 1 - order[i];
+    ordered.Add(routes.Distance(element), routes.Stops(element));
+  }
+  return CRouteOrder(std::move(ordered));
+}
+
 class RouteSearch {
  public:
   RouteSearch(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
@@ -133,7 +156,7 @@ class RouteSearch {
     // The enumeration's tables grow with the square of the waypoints; when
     // they alone would exceed the budget, only the shortest route is looked
     // for (its search needs no tables), and the user is told.
-    bool enumerate = !options.m_bQuickSearch;
+    bool enumerate = !options.m_bQuickSearch && !options.m_bJumpChoices;
     if (enumerate && engine::WaypointGraph::EnumerationBytes(nodes.size()) > static_cast<double>(budget)) {
       enumerate = false;
       m_result.m_bMemoryLimited = true;
@@ -161,10 +184,23 @@ class RouteSearch {
       through = outcome.m_nFound;
       for (CRouteList& chunk : outcome.m_aChunks) found.m_aChunks.push_back(std::move(chunk));
     }
-    if (through == 0 && !m_cancel.load()) {
+    const TravelRules& rules = m_request.m_travel;
+    if (options.m_bJumpChoices) {
+      std::vector<unsigned char> portal(nodes.size());
+      for (std::size_t i = 0; i < nodes.size(); ++i) portal[i] = IsPortal(locations[nodes[i]]) ? 1 : 0;
+      for (const engine::FrontRoute& route : engine::JumpFront(graph, portal, direct, m_cancel)) {
+        found.m_aChunks[0].Add(route.m_dfDistance, route.m_aStops);
+      }
+    } else if (through == 0 && !m_cancel.load()) {
       // Shortest route only, or the fallback when the enumeration found
-      // nothing but the direct route.
-      if (const auto shortest = engine::ShortestRoute(graph)) {
+      // nothing but the direct route. With costs, Shortest Route Only looks
+      // for the route of least cost; the fallback keeps the set of routes
+      // what it is without costs.
+      std::vector<double> penalty;
+      if (rules.HasCosts() && options.m_bQuickSearch) {
+        for (const LocIdx node : nodes) penalty.push_back(LeavingPenalty(rules, locations[node]));
+      }
+      if (const auto shortest = engine::ShortestRoute(graph, penalty)) {
         found.m_aChunks[0].Add(shortest->m_dfDistance, shortest->m_aStops);
       }
       progress.Now(progress.Position(), found.size());
@@ -172,6 +208,7 @@ class RouteSearch {
     progress.Now(100, found.size());
     m_result.m_bCancelled = m_cancel.load();
     m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), Threads());
+    if (rules.HasCosts()) m_result.m_aRoutes = ByCost(locations, rules, m_result.m_aRoutes);
     found = FoundRoutes{};
     if (m_result.m_bMemoryLimited) m_host.ShowMessage(kMemoryBudgetMessage);
     return std::move(m_result);

@@ -11,6 +11,9 @@
 //! Result order: element 0 is the longest route; route number n of m (1 is
 //! the shortest) is element m - n. Equal distances: the route found first
 //! gets the smaller number, so the direct route precedes an equal detour.
+//! With a jump or recall cost set, that order is stably re-sorted by cost
+//! (distance plus the penalty of the route's jumps), and the shortest
+//! route looked for is the one of least cost.
 //!
 //! Memory: stored routes live within a budget. When it is reached the
 //! search goes on but keeps only every route up to some distance (the
@@ -46,6 +49,9 @@ struct SearchOptions {
   bool m_bQuickSearch = true;  //!< "Shortest Route Only"
   bool m_bUseTiedLifestone = false;
   bool m_bUseTiedPortal = false;
+  //! "Jump Choices": instead of the enumeration or the shortest route, the
+  //! shortest route for each number of jumps that shortens it.
+  bool m_bJumpChoices = false;
   double m_dfCutOff = kDefaultCutOff;
   //! Budget for stored routes in bytes; 0 means a quarter of physical memory.
   std::size_t m_nMaxRouteBytes = 0;

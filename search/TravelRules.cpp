@@ -21,6 +21,27 @@ bool TravelRules::LeavesOut(const CLocation& portal) const {
   return m_nMyLevel >= 1 && !limit.Allows(m_nMyLevel);
 }
 
+RouteJumps JumpsOf(const CLocationView& locations, std::span<const LocIdx> stops) {
+  RouteJumps jumps;
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    const CLocation& stop = locations[stops[i]];
+    if (!IsPortal(stop)) continue;
+    ++(stop.m_bRecallEntry ? jumps.m_nRecall : jumps.m_nPortal);
+  }
+  return jumps;
+}
+
+double Penalty(const TravelRules& rules, const RouteJumps& jumps) {
+  const double portal = rules.m_dfJumpCost * static_cast<double>(jumps.m_nPortal);
+  const double recall = rules.m_dfRecallCost * static_cast<double>(jumps.m_nRecall);
+  return portal + recall;
+}
+
+double LeavingPenalty(const TravelRules& rules, const CLocation& loc) {
+  if (!IsPortal(loc)) return 0.0;
+  return loc.m_bRecallEntry ? rules.m_dfRecallCost : rules.m_dfJumpCost;
+}
+
 std::string EncodeAvoidList(const std::set<CPortalKey>& keys) {
   std::string text;
   for (const CPortalKey& key : keys) {

@@ -15,6 +15,7 @@
 #include <compare>
 #include <cstddef>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +43,36 @@ struct TravelRules {
   int m_nMyLevel = 0;  //!< 1 and up: leave out portals this level may not use
   bool m_bSkipOtherRestrictions = false;
   std::set<CPortalKey> m_avoidPortals;
+  //! What one portal jump and one recall jump cost, in map units added to
+  //! a route's distance to give its cost; never negative, 0 by default.
+  double m_dfJumpCost = 0.0;
+  double m_dfRecallCost = 0.0;
 
+  //! Whether a rule that leaves portals out is on.
   bool IsOn() const { return m_nMyLevel >= 1 || m_bSkipOtherRestrictions || !m_avoidPortals.empty(); }
+  //! Whether a jump or recall cost is set.
+  bool HasCosts() const { return m_dfJumpCost != 0.0 || m_dfRecallCost != 0.0; }
   //! Whether a loaded portal, judged by its own restriction text and key,
   //! is left out (and with it a "Portal Recall" tied to it).
   bool LeavesOut(const CLocation& portal) const;
 };
+
+//! The jumps of a route: its stops, the last one excepted, that are
+//! portals (a route starting at a portal takes it); recall jumps are those
+//! of the two recall entries, portal jumps the rest.
+struct RouteJumps {
+  std::size_t m_nPortal = 0;
+  std::size_t m_nRecall = 0;
+  std::size_t Total() const { return m_nPortal + m_nRecall; }
+};
+RouteJumps JumpsOf(const CLocationView& locations, std::span<const LocIdx> stops);
+
+//! Jump cost times portal jumps plus recall cost times recall jumps (each
+//! product rounded, then the sum).
+double Penalty(const TravelRules& rules, const RouteJumps& jumps);
+//! What leaving waypoint `loc` costs on top of its leg: the jump cost for a
+//! portal, the recall cost for a recall entry, else 0.
+double LeavingPenalty(const TravelRules& rules, const CLocation& loc);
 
 //! The avoid list as one text: a line per key, its four fields joined by
 //! commas (loaded fields never hold a comma or a line feed). Keys in order.

@@ -32,8 +32,9 @@ struct Remainders {
 // the lowest) and shortens the others through itself. A NaN remainder or
 // leg shortens nothing and a NaN remainder is never shortened, as no
 // comparison with NaN holds; an infinite one is never settled.
+// With `penalty`, each weight is (leg + penalty of the position left) + remainder.
 Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist,
-                              std::vector<unsigned char> settled) {
+                              std::vector<unsigned char> settled, std::span<const double> penalty = {}) {
   const std::size_t n = graph.Size();
   std::vector<Pos> next(n, graph.Destination());
   for (;;) {
@@ -45,7 +46,8 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     settled[p] = 1;
     for (Pos j = 0; j < n; ++j) {
       if (settled[j]) continue;
-      const double w = graph.AnyLeg(j, static_cast<Pos>(p)) + dist[p];
+      const double leg = graph.AnyLeg(j, static_cast<Pos>(p));
+      const double w = (penalty.empty() ? leg : leg + penalty[j]) + dist[p];
       if (w < dist[j]) {
         dist[j] = w;
         next[j] = static_cast<Pos>(p);
@@ -172,18 +174,18 @@ void WaypointGraph::SortRowOnce(Pos from) const {
   }
 }
 
-std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph) {
+std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph, std::span<const double> penalty) {
   const std::size_t n = graph.Size();
   const Pos s = graph.Source();
   const Pos t = graph.Destination();
-  // Every waypoint starts at its own leg to the destination, which is
-  // settled: a NaN leg is kept, so a waypoint with one reaches the
-  // destination by no route at all.
+  // Every waypoint starts at its own leg to the destination (plus what
+  // leaving it costs), which is settled: a NaN leg is kept, so a waypoint
+  // with one reaches the destination by no route at all.
   std::vector<double> start(n);
-  for (Pos i = 0; i < n; ++i) start[i] = graph.AnyLeg(i, t);
+  for (Pos i = 0; i < n; ++i) start[i] = penalty.empty() ? graph.AnyLeg(i, t) : graph.AnyLeg(i, t) + penalty[i];
   std::vector<unsigned char> settled(n, 0);
   settled[t] = 1;
-  const Remainders rest = ShortestRemainders(graph, std::move(start), std::move(settled));
+  const Remainders rest = ShortestRemainders(graph, std::move(start), std::move(settled), penalty);
   const std::vector<Pos>& next = rest.m_aNext;
   ShortestPath path;
   path.m_dfDistance = rest.m_aDist[s];
@@ -196,6 +198,15 @@ std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph) {
     path.m_aStops.push_back(graph.Catalogue(at));
   }
   if (path.m_aStops.size() <= 2 || at != t) return std::nullopt;
+  if (!penalty.empty()) {
+    // The remainders are costs; the distance is the legs alone, summed as
+    // the plain search sums them.
+    std::vector<Pos> positions{s};
+    for (Pos p = s; p != t;) positions.push_back(p = next[p]);
+    double distance = graph.AnyLeg(positions[positions.size() - 2], t);
+    for (std::size_t i = positions.size() - 2; i-- > 0;) distance = graph.AnyLeg(positions[i], positions[i + 1]) + distance;
+    path.m_dfDistance = distance;
+  }
   return path;
 }
 

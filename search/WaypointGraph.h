@@ -123,6 +123,10 @@ struct ShortestPath {
 
 //! The single shortest route (backwards Dijkstra, ties to the lowest
 //! position), or none when walking straight is the shortest.
-std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph);
+//! With `penalty` (one value per position: what leaving it costs) the
+//! route of least cost instead: each weight is (leg + penalty of the stop
+//! left) + the rest, and the route's distance is its legs summed from the
+//! destination backwards. Zero penalties give the plain search to the bit.
+std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph, std::span<const double> penalty = {});
 
 }  // namespace wayfind::engine

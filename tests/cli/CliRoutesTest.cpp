@@ -170,6 +170,58 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--format", "json", "routes", "--from", "#0", "--to", "#1", "--level", "0"}, 0,
                 "\"direct\": 10, \"shown\"", true, ""}));
 
+// Start Town (#0) to End Town (#1), direct 100: Gate C (#4) in one jump
+// 2 + 10, Gate A (#2) then Gate B (#3) in two jumps 1 + 1 + 1; a recall of
+// Gate B from the start is 0 + 1.
+constexpr const char* kJumpWorld = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Start Town,TownA,0.0N,0.0E,,,,
+End Town,TownG,0.0N,100.0E,,,,
+Gate A,Far1,0.0N,1.0E,0.0N,60.0E,,
+Gate B,Far2,0.0N,61.0E,0.0N,99.0E,,
+Gate C,Far3,0.0N,2.0E,0.0N,90.0E,,
+)";
+
+class JumpOptions : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(JumpOptions, WeighJumpsAndListTheFront) {
+  static const std::string file = WorldFile("wayfind_routes_jumps.csv", kJumpWorld);
+  ExpectCase(file, GetParam());
+}
+
+std::vector<std::string> Jumps(std::vector<std::string> more, const char* format = "summary") {
+  std::vector<std::string> args = {"--format", format, "routes", "--from", "#0", "--to", "#1"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JumpWorld, JumpOptions,
+    ::testing::Values(
+        CliCase{Jumps({}), 0, "2 routes, shortest 3.0\n", false, ""},
+        CliCase{Jumps({"--jump-cost", "5"}), 0, "2 routes, shortest 3.0\n", false, ""},
+        CliCase{Jumps({"--jump-cost", "10"}), 0, "2 routes, shortest 12.0\n", false, ""},
+        CliCase{Jumps({"--portal", "#3"}), 0, "2 routes, shortest 1.0\n", false, ""},
+        CliCase{Jumps({"--portal", "#3", "--recall-cost", "50"}), 0, "2 routes, shortest 3.0\n", false, ""},
+        // All routes keep their set and are ordered by cost.
+        CliCase{Jumps({"--all-routes", "--cutoff", "200", "--jump-cost", "10", "--route", "2"}, "json"), 0,
+                "\"shown\": {\"number\": 2, \"orig\": \"100.0\", \"route\": \"3.0\"", true, ""},
+        CliCase{Jumps({"--jump-choices"}), 0, "3 routes, shortest 3.0\n", false, ""},
+        CliCase{Jumps({"--jump-choices"}, "text"), 0,
+                "Direct 100.0 \u00b7 1 jump 12.0 \u00b7 2 jumps 3.0\n  0.0 :     : Start Town", true, ""},
+        CliCase{Jumps({"--jump-choices", "--jump-cost", "10"}, "json"), 0,
+                "\"routes\": [{\"distance\": 12, \"stops\": [0, 4, 1], \"jumps\": 1, \"recall_jumps\": 0, \"cost\": 22}, "
+                "{\"distance\": 3, \"stops\": [0, 2, 3, 1], \"jumps\": 2, \"recall_jumps\": 0, \"cost\": 23}, "
+                "{\"distance\": 100, \"stops\": [0, 1], \"jumps\": 0, \"recall_jumps\": 0, \"cost\": 100}]",
+                true, ""},
+        // Asked for at 0, the cost is the distance; not asked for, no such fields.
+        CliCase{Jumps({"--portal", "#3", "--jump-cost", "0"}, "json"), 0,
+                "{\"distance\": 1, \"stops\": [0, 5, 1], \"jumps\": 1, \"recall_jumps\": 1, \"cost\": 1}", true, ""},
+        CliCase{Jumps({}, "json"), 0, "\"routes\": [{\"distance\": 3, \"stops\": [0, 2, 3, 1]}, ", true, ""},
+        CliCase{Jumps({"--jump-cost", "-1"}), 2, "", false, "--jump-cost needs a number 0 or more, not \"-1\""},
+        CliCase{Jumps({"--recall-cost", "nan"}), 2, "", false, "--recall-cost needs a number 0 or more"},
+        CliCase{Jumps({"--jump-cost", "inf"}), 2, "", false, "--jump-cost needs a number 0 or more"},
+        CliCase{Jumps({"--jump-cost", "five"}), 2, "", false, "--jump-cost needs a number 0 or more"}));
+
 // The README's example: at level 15 the sample world's shortest route
 // between these towns takes none of the level portals the route without a
 // level takes.
@@ -185,6 +237,23 @@ TEST(TravelOptions, SampleWorldRouteAtLevel15AvoidsLevelPortals) {
   for (const char* text : {"Level 20+", "Level 35+ only", "Level 50+", "Level 80+ only"}) {
     EXPECT_EQ(atLevel.str().find(text), std::string::npos) << atLevel.str();
   }
+}
+
+// The README's example: the sample world's shortest route between these
+// towns takes seven portals; at a jump cost of 5 the route takes five.
+TEST(JumpOptions, SampleWorldRouteTakesFewerPortalsAtAJumpCost) {
+  const auto firstRouteJumps = [](const char* cost) {
+    const std::vector<std::string> args = {"--locations", WAYFIND_SAMPLE_WORLD, "--format", "json", "routes", "--from",
+                                           "Hollin's Rest Aluvian Town", "--to", "Tamarqesh Gharu'ndim Town",
+                                           "--jump-cost", cost};
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(args, out, err), 0) << err.str();
+    const std::string json = out.str();
+    const std::size_t at = json.find("\"jumps\": ");
+    return at == std::string::npos ? -1 : std::stoi(json.substr(at + 9));
+  };
+  EXPECT_EQ(firstRouteJumps("0"), 7);
+  EXPECT_EQ(firstRouteJumps("5"), 5);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "catalogue/CText.h"
+#include "catalogue/Geometry.h"
 #include "ReferenceSearch.h"
 #include "SearchTestSupport.h"
 
@@ -209,6 +212,187 @@ TEST(CrossCheck, TravelRulesMatchReferenceOnFilteredPortals) {
   }
   EXPECT_GT(leftOut, kWorlds / 2);
   EXPECT_GT(withRoutes, kWorlds / 5);
+}
+
+// The waypoint set a search used: portals (left-out ones dropped), the
+// recall entries it made, towns when used, then the ends when absent.
+std::vector<LocIdx> NodesOf(const CCatalogue& c, const SearchRequest& r, const SearchResult& result, LocIdx from,
+                            LocIdx to) {
+  std::vector<LocIdx> nodes;
+  for (const LocIdx p : c.m_aPortalIdx) {
+    if (!r.m_travel.LeavesOut(c.m_aLocations[p])) nodes.push_back(p);
+  }
+  for (std::size_t i = 0; i < result.m_aTemp.size(); ++i) {
+    if (result.m_aTemp[i].m_bRecallEntry) nodes.push_back(static_cast<LocIdx>(c.m_nTotal + i));
+  }
+  if (r.m_options.m_bUseTowns) nodes.insert(nodes.end(), c.m_aTownIdx.begin(), c.m_aTownIdx.end());
+  for (const LocIdx end : {from, to}) {
+    if (std::find(nodes.begin(), nodes.end(), end) == nodes.end()) nodes.push_back(end);
+  }
+  return nodes;
+}
+
+// Every simple path from `from` to `to` over `nodes`, with its legs summed
+// in route order.
+template <class Visit>
+void EveryPath(const CLocationView& locations, const std::vector<LocIdx>& nodes, LocIdx from, LocIdx to,
+               Visit&& visit) {
+  std::vector<LocIdx> path{from};
+  std::vector<bool> used(locations.size(), false);
+  used[from] = true;
+  const auto walk = [&](auto&& self, double distance) -> void {
+    const CLocation& at = locations[path.back()];
+    for (const LocIdx next : nodes) {
+      if (used[next]) continue;
+      const double d = distance + Distance(at, locations[next], IsPortal(at));
+      path.push_back(next);
+      if (next == to) {
+        visit(path, d);
+      } else {
+        used[next] = true;
+        self(self, d);
+        used[next] = false;
+      }
+      path.pop_back();
+    }
+  };
+  walk(walk, 0.0);
+}
+
+// Small worlds with at most nine waypoints.
+struct SmallSearch {
+  PreparedWorld m_world;
+  SearchRequest m_request;
+  SearchResult m_result;
+  std::vector<LocIdx> m_aNodes;
+  LocIdx m_nFrom = kNoLocation, m_nTo = kNoLocation;
+};
+
+bool MakeSmallSearch(int seed, SmallSearch& run, const std::function<void(WorldMaker&, SearchRequest&)>& adjust) {
+  WorldMaker maker(static_cast<std::uint64_t>(seed) + 200000, true);
+  run.m_world.LoadFromBytes(maker.Csv());
+  const CCatalogue& c = run.m_world.m_catalogue;
+  run.m_request = maker.Request(c);
+  if (c.m_nTotal == 0) return false;
+  run.m_request.m_source = PlaceChoice::Picked(static_cast<LocIdx>(maker.Below(static_cast<int>(c.m_nTotal))));
+  run.m_request.m_destination = PlaceChoice::Picked(static_cast<LocIdx>(maker.Below(static_cast<int>(c.m_nTotal))));
+  if (maker.Chance(30)) run.m_request.m_travel = maker.Rules(c);
+  adjust(maker, run.m_request);
+  run.m_nFrom = run.m_request.m_source.m_nPicked;
+  run.m_nTo = run.m_request.m_destination.m_nPicked;
+  if (run.m_nFrom == run.m_nTo) return false;
+  RecordingHost host;
+  const std::atomic<bool> cancel{false};
+  run.m_result = FindRoutes(c, run.m_request, host, cancel);
+  run.m_aNodes = NodesOf(c, run.m_request, run.m_result, run.m_nFrom, run.m_nTo);
+  return run.m_aNodes.size() <= 9;
+}
+
+// Jump Choices against every simple path: for each k the least distance
+// with at most k jumps; the result is the direct route and one route per
+// k that beats k - 1 and the direct route, of exactly k jumps and exactly
+// that distance summed in route order.
+TEST(CrossCheck, JumpChoicesIsTheExactFrontOfEverySimplePath) {
+  int fronts = 0, longFronts = 0;
+  for (int seed = 1; seed <= 600; ++seed) {
+    SmallSearch run;
+    if (!MakeSmallSearch(seed, run, [](WorldMaker&, SearchRequest& r) { r.m_options.m_bJumpChoices = true; })) continue;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const CLocationView locations(run.m_world.m_catalogue, run.m_result.m_aTemp);
+    std::vector<double> best(run.m_aNodes.size() + 1, std::numeric_limits<double>::infinity());
+    EveryPath(locations, run.m_aNodes, run.m_nFrom, run.m_nTo, [&](const std::vector<LocIdx>& path, double d) {
+      const std::size_t jumps = JumpsOf(locations, path).Total();
+      for (std::size_t k = jumps; k < best.size(); ++k) {
+        if (d < best[k]) best[k] = d;
+      }
+    });
+    const double direct = run.m_result.m_dfOrigDistance;
+    std::vector<std::pair<std::size_t, std::uint64_t>> want, got;
+    for (std::size_t k = 1; k < best.size(); ++k) {
+      if (best[k] < best[k - 1] && best[k] < direct) want.push_back({k, Bits(best[k])});
+    }
+    const CRouteOrder& routes = run.m_result.m_aRoutes;
+    std::size_t directs = 0;
+    for (std::size_t e = 0; e < routes.size(); ++e) {
+      const std::vector<LocIdx> stops = routes.Stops(e);
+      ASSERT_GE(stops.size(), 2u);
+      EXPECT_EQ(stops.front(), run.m_nFrom);
+      EXPECT_EQ(stops.back(), run.m_nTo);
+      if (stops.size() == 2) {
+        ++directs;
+        continue;
+      }
+      double sum = 0.0;
+      for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+        sum += Distance(locations[stops[i]], locations[stops[i + 1]], IsPortal(locations[stops[i]]));
+      }
+      EXPECT_EQ(Bits(sum), Bits(routes.Distance(e)));
+      got.push_back({JumpsOf(locations, stops).Total(), Bits(routes.Distance(e))});
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(directs, 1u);
+    EXPECT_EQ(want, got);
+    if (::testing::Test::HasFailure()) return;
+    fronts += got.empty() ? 0 : 1;
+    longFronts += got.size() >= 2 ? 1 : 0;
+  }
+  EXPECT_GT(fronts, 100);
+  EXPECT_GT(longFronts, 3);
+}
+
+// Costs: all routes are the reference's routes stably re-sorted by cost;
+// the shortest-route search finds the least cost over every simple path.
+TEST(CrossCheck, CostsOrderAllRoutesAndChooseTheLeastCostRoute) {
+  int cheaper = 0;
+  for (int seed = 1; seed <= 600; ++seed) {
+    SmallSearch run;
+    const auto costs = [](WorldMaker& maker, SearchRequest& r) {
+      r.m_travel.m_dfJumpCost = maker.Below(4) * 1.5;
+      r.m_travel.m_dfRecallCost = maker.Below(3) * 2.0;
+    };
+    if (!MakeSmallSearch(seed, run, costs) || !run.m_request.m_travel.HasCosts()) continue;
+    SCOPED_TRACE("seed " + std::to_string(seed) + (run.m_request.m_options.m_bQuickSearch ? " quick" : " all"));
+    const CLocationView locations(run.m_world.m_catalogue, run.m_result.m_aTemp);
+    const TravelRules& rules = run.m_request.m_travel;
+    const auto costOf = [&](const std::vector<LocIdx>& stops, double distance) {
+      return distance + Penalty(rules, JumpsOf(locations, stops));
+    };
+    const CRouteOrder& routes = run.m_result.m_aRoutes;
+    if (!run.m_request.m_options.m_bQuickSearch) {
+      CCatalogue filtered = run.m_world.m_catalogue;
+      std::erase_if(filtered.m_aPortalIdx, [&](LocIdx p) { return rules.LeavesOut(filtered.m_aLocations[p]); });
+      SearchRequest plain = run.m_request;
+      plain.m_travel = {};
+      if (plain.m_nTiedPortal < filtered.m_nTotal && rules.LeavesOut(filtered.m_aLocations[plain.m_nTiedPortal])) {
+        plain.m_options.m_bUseTiedPortal = false;
+      }
+      const SearchRun want = Reference(filtered, plain);
+      // Reference routes in route-number order, stably re-sorted by cost.
+      std::vector<std::pair<std::vector<LocIdx>, double>> byNumber;
+      const CRouteOrder& ref = want.m_result.m_aRoutes;
+      for (std::size_t e = ref.size(); e-- > 0;) byNumber.push_back({ref.Stops(e), ref.Distance(e)});
+      std::stable_sort(byNumber.begin(), byNumber.end(), [&](const auto& a, const auto& b) {
+        const double ca = costOf(a.first, a.second), cb = costOf(b.first, b.second);
+        return !std::isnan(ca) && (std::isnan(cb) || ca < cb);
+      });
+      std::vector<std::pair<std::vector<LocIdx>, std::uint64_t>> got, wantBits;
+      for (std::size_t e = routes.size(); e-- > 0;) got.push_back({routes.Stops(e), Bits(routes.Distance(e))});
+      for (const auto& [stops, d] : byNumber) wantBits.push_back({stops, Bits(d)});
+      EXPECT_EQ(got, wantBits);
+    } else {
+      double least = costOf({run.m_nFrom, run.m_nTo}, run.m_result.m_dfOrigDistance);
+      if (std::isnan(least)) continue;  // a coordinate that is no number: nothing beats NaN
+      EveryPath(locations, run.m_aNodes, run.m_nFrom, run.m_nTo, [&](const std::vector<LocIdx>& path, double d) {
+        least = std::min(least, costOf(path, d));
+      });
+      const std::vector<LocIdx> first = routes.Stops(routes.size() - 1);
+      const double cost = costOf(first, routes.Distance(routes.size() - 1));
+      EXPECT_NEAR(cost, least, 1e-9 * (1 + std::fabs(least)));
+      cheaper += routes.size() == 2 ? 1 : 0;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(cheaper, 10);
 }
 
 }  // namespace
