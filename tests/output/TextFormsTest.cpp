@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
+#include "output/Render.h"
 #include "output/TextForms.h"
 
 namespace wayfind {
@@ -52,6 +53,20 @@ TEST(TextForms, PlotmarkForm) {
             "-01.5 : Below\r\n"
             "  nan : Odd\r\n");
   EXPECT_EQ(PlotmarkText({}), "WAYFINDINFOFORPLOTMARK\r\n");
+}
+
+// The window's copy, print and map-link text: the cells as the list shows
+// them (Windows-1252 "\xE9" decoded), "\r\n" line ends, hidden columns out.
+TEST(TextForms, WindowTextIsWhatTheListShows) {
+  CResultTable table;
+  table.m_aRows = {Row("1.5", "NE", "Caf\xE9"), Row("12.0", "S", "Gate")};
+  EXPECT_EQ(WindowText(table, OutputForm::Text), "  1.5 :  NE : Caf\xC3\xA9\r\n 12.0 :   S : Gate\r\n");
+  EXPECT_EQ(WindowText(table, OutputForm::Plotmark),
+            "WAYFINDINFOFORPLOTMARK\r\n001.5 : Caf\xC3\xA9\r\n012.0 : Gate\r\n");
+  table.m_abShown[kColDist] = false;
+  EXPECT_EQ(WindowText(table, OutputForm::Text), " NE : Caf\xC3\xA9\r\n  S : Gate\r\n");
+  // The command line writes the same rows as recorded, with "\n".
+  EXPECT_EQ(Render(OutputForm::Text, Answer{.m_pTable = &table}), " NE : Caf\xE9\n  S : Gate\n");
 }
 
 }  // namespace
