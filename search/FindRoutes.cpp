@@ -17,6 +17,7 @@
 #include "search/Enumerate.h"
 #include "search/RouteStore.h"
 #include "search/SearchSetup.h"
+#include "search/ViaRoute.h"
 #include "search/WaypointGraph.h"
 
 namespace wayfind {
@@ -28,10 +29,7 @@ using Clock = std::chrono::steady_clock;
 // Interface updates while a search runs: a few dozen a second at most.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(40);
 
-std::string CountText(std::uint64_t routes) {
-  const int n = routes > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(routes);
-  return CFormat("%d Route%s Found", n, n > 1 ? "s" : "");
-}
+std::string CountText(std::uint64_t routes) { return RoutesFoundText(routes); }
 
 // Progress bar position of a done fraction of the search tree. The
 // fraction is a sum of shares 1/(N(N-1)...), never N! itself, so it stays
@@ -238,6 +236,11 @@ class RouteSearch {
 
 }  // namespace
 
+std::string RoutesFoundText(std::uint64_t routes) {
+  const int n = routes > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(routes);
+  return CFormat("%d Route%s Found", n, n > 1 ? "s" : "");
+}
+
 std::size_t CountLeftOut(const CCatalogue& catalogue, const SearchRequest& request) {
   const TravelRules& rules = request.m_travel;
   if (!rules.IsOn()) return 0;
@@ -252,6 +255,7 @@ std::size_t CountLeftOut(const CCatalogue& catalogue, const SearchRequest& reque
 
 SearchResult FindRoutes(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
                         const std::atomic<bool>& cancel) {
+  if (!request.m_aVia.empty()) return FindViaRoute(catalogue, request, host, cancel);
   SearchResult result = RouteSearch(catalogue, request, host, cancel).Run();
   // What the search did not reuse of the results dropped before it.
   CRouteOrder::ReleaseSpares();

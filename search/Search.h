@@ -79,6 +79,9 @@ struct SearchRequest {
   SearchOptions m_options;
   //! Portals to leave out of the waypoints (never the source or destination).
   TravelRules m_travel;
+  //! Places to pass between the source and the destination, in order
+  //! (see FindRoutes).
+  std::vector<PlaceChoice> m_aVia;
 };
 
 //! What shows a running search. Called on the searching thread.
@@ -105,12 +108,24 @@ struct SearchResult {
   std::size_t m_nLeftOut = 0;
 };
 
+//! The count text of a search: "%d Route%s Found".
+std::string RoutesFoundText(std::uint64_t routes);
+
 //! How many portal-like entries the travel rules of `request` leave out of
 //! its waypoints: the loaded portals, and the "Portal Recall" entry when it
 //! is used. A left-out source or destination counts too, though it stays a
 //! waypoint as the route's end. Needs no search; a search says the same.
 std::size_t CountLeftOut(const CCatalogue& catalogue, const SearchRequest& request);
 
+//! The routes of `request`. With via places the answer is one route: the
+//! shortest route of each segment (source -> via 1 -> ... -> destination),
+//! each searched as "Shortest Route Only" with the request's options and
+//! rules, its recall spells cast at the segment's own start, joined in
+//! order (a segment from a place to itself is skipped). Each segment's
+//! temporary entries follow those of the segments before it; the route's
+//! stops are the first segment's, then each later one's without its first
+//! stop; its distance is the segment distances summed left to right; the
+//! direct distance is from the source to the destination.
 SearchResult FindRoutes(const CCatalogue& catalogue, const SearchRequest& request, ISearchHost& host,
                         const std::atomic<bool>& cancel);
 
