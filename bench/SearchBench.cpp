@@ -276,6 +276,56 @@ BENCHMARK(BM_EnumerationThreads)->ArgsProduct({{4}, {2, 4, 8, 12, 15}})->Unit(be
 // The reference only where it finishes in seconds (the tight cutoffs).
 BENCHMARK(BM_Reference)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Jump costs and Jump Choices on one thread: the least-cost shortest route
+// (jump cost 5, recall cost 2, both recalls) and the jump front, on this
+// world with towns and on the generated 100,000-row world (about 25,000
+// portals; with towns about 35,000 waypoints). Arguments: the world (0 this
+// one, 1 the large one), Jump Choices.
+const PreparedWorld& LargeWorld() {
+  static const PreparedWorld world = PreparedWorld::FromBytes(GenerateWorld(100000, 20261222));
+  return world;
+}
+
+void BM_JumpCosts(benchmark::State& state) {
+  const PreparedWorld& world = state.range(0) == 0 ? World() : LargeWorld();
+  const CCatalogue& c = world.m_catalogue;
+  SearchRequest request;
+  request.m_source = PlaceChoice::Picked(c.m_aTownIdx[c.m_aTownIdx.size() / 3]);
+  request.m_destination = PlaceChoice::Picked(c.m_aTownIdx[2 * c.m_aTownIdx.size() / 3]);
+  request.m_options.m_bUseTowns = true;
+  request.m_options.m_bQuickSearch = true;
+  request.m_options.m_bJumpChoices = state.range(1) != 0;
+  request.m_options.m_nThreads = 1;
+  request.m_options.m_bUseTiedLifestone = request.m_options.m_bUseTiedPortal = true;
+  request.m_nTiedLifestone = c.m_aLifestoneIdx.front();
+  request.m_nTiedPortal = c.m_aPortalIdx.back();
+  request.m_travel.m_dfJumpCost = 5.0;
+  request.m_travel.m_dfRecallCost = 2.0;
+  QuietHost host;
+  const std::atomic<bool> cancel{false};
+  std::size_t routes = 0;
+  for (auto _ : state) {
+    const SearchResult result = FindRoutes(c, request, host, cancel);
+    routes = result.m_aRoutes.size();
+    benchmark::DoNotOptimize(routes);
+  }
+  state.counters["routes"] = static_cast<double>(routes);
+  state.SetLabel(state.range(0) == 0 ? "search world, towns" : "100,000 rows, towns");
+}
+BENCHMARK(BM_JumpCosts)
+    ->ArgNames({"large", "choices"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JumpCosts)
+    ->ArgNames({"large", "choices"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace
 }  // namespace wayfind
 
