@@ -26,6 +26,7 @@ void CWayfindDlg::OnFindRoutes() {
   // not parse (the field exchange has said so).
   UpdateData(true);
   if (!CheckTypedFields()) return;
+  NoteSearch();
   m_bCancelSearch = false;
   ResetResults();
   m_dlgSearching.Open(this);
@@ -68,6 +69,7 @@ void CWayfindDlg::OnTerminate() {
   CloseOpenMessages();
   if (DeferCloseWhileSearching(PendingClose::Terminate)) return;
   UpdateData(true);
+  NoteLastPlaces();
   done(QDialog::Accepted);
 }
 

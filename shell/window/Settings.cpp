@@ -34,6 +34,10 @@ struct Int32RealField {
 struct TextField {
   std::string StoredSettings::*m_pMember;
 };
+//! A text of any length stored as itself.
+struct LongTextField {
+  std::string StoredSettings::*m_pMember;
+};
 //! A level: a whole number, read back only from 0 to kMaxMyLevel.
 struct LevelField {
   int StoredSettings::*m_pMember;
@@ -45,7 +49,7 @@ struct AvoidListField {
 
 struct StoredValue {
   const char* m_szName;
-  std::variant<FlagField, Int32RealField, TextField, LevelField, AvoidListField> m_conversion;
+  std::variant<FlagField, Int32RealField, TextField, LongTextField, LevelField, AvoidListField> m_conversion;
 };
 
 //! Every stored value, in the order they are read and written.
@@ -66,6 +70,10 @@ const StoredValue kStoredValues[] = {
     {"m_nMyLevel", LevelField{&StoredSettings::m_nMyLevel}},
     {"m_bSkipOtherRestrictions", FlagField{&StoredSettings::m_bSkipOtherRestrictions}},
     {"m_szAvoidPortals", AvoidListField{&StoredSettings::m_avoidPortals}},
+    {"m_szLastSource", TextField{&StoredSettings::m_szLastSource}},
+    {"m_szLastDestination", TextField{&StoredSettings::m_szLastDestination}},
+    {"m_szRecentSearches", LongTextField{&StoredSettings::m_szRecentSearches}},
+    {"m_szWindowGeometry", TextField{&StoredSettings::m_szWindowGeometry}},
 };
 
 template <typename... F>
@@ -122,6 +130,9 @@ void LoadValues(const QSettings& store, StoredSettings& settings) {
                    [&](TextField t) {
                      if (auto text = ReadText(store, v.m_szName)) settings.*t.m_pMember = std::move(*text);
                    },
+                   [&](LongTextField t) {
+                     if (auto text = ReadAnyText(store, v.m_szName)) settings.*t.m_pMember = std::move(*text);
+                   },
                    [&](LevelField l) {
                      const auto value = ReadInt32(store, v.m_szName);
                      if (value && *value <= static_cast<std::uint32_t>(kMaxMyLevel))
@@ -142,6 +153,7 @@ void SaveValues(QSettings& store, const StoredSettings& settings) {
                    [&](FlagField f) { store.setValue(v.m_szName, settings.*f.m_pMember); },
                    [&](Int32RealField r) { store.setValue(v.m_szName, CutOffToStored(settings.*r.m_pMember)); },
                    [&](TextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
+                   [&](LongTextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
                    [&](LevelField l) { store.setValue(v.m_szName, settings.*l.m_pMember); },
                    [&](AvoidListField a) { store.setValue(v.m_szName, TextValue(EncodeAvoidList(settings.*a.m_pMember))); },
                },

@@ -1,5 +1,5 @@
 #pragma once
-//! The sixteen settings that survive from one run to the next, kept in the
+//! The twenty settings that survive from one run to the next, kept in the
 //! per-user store of organisation "Quillfen", application "Wayfind" (on this
 //! platform the file Quillfen/Wayfind.conf in the user's configuration
 //! directory). The main window holds one `StoredSettings` and shows it
@@ -52,6 +52,11 @@ struct StoredSettings {
   int m_nMyLevel = 0;  //!< 0: no level rule
   int m_bSkipOtherRestrictions = 0;
   std::set<CPortalKey> m_avoidPortals;  //!< stored as "m_szAvoidPortals"
+  //! The last source and destination (EncodePlace); empty before the first run.
+  std::string m_szLastSource;
+  std::string m_szLastDestination;
+  std::string m_szRecentSearches;  //!< "Recent", EncodeRecent
+  std::string m_szWindowGeometry;  //!< the main window's size and place, base64; empty: none
 
   //! The search options these settings choose (the rest keep their defaults).
   SearchOptions SearchOptionsOf() const;
@@ -67,7 +72,7 @@ struct StoredSettings {
 //! replaces the initial one. An unreadable or damaged store gives `initial`.
 StoredSettings ReadSettings(const StoredSettings& initial = {});
 
-//! Writes all sixteen values as the whole store, replacing the store file
+//! Writes all twenty values as the whole store, replacing the store file
 //! atomically (see SettingsFile.h). Returns false when the store could not
 //! be written, after reporting on stderr; `message` then gets the text for
 //! the player.

@@ -31,6 +31,7 @@
 #include "shell/window/LocationCombo.h"
 #include "shell/window/MessageBox.h"
 #include "results/PanelInput.h"
+#include "results/RecentSearches.h"
 #include "results/Queries.h"
 #include "shell/window/ResultModel.h"
 #include "results/RouteDisplay.h"
@@ -117,6 +118,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
       "QLineEdit[invalid=\"true\"] { border: 1px solid #c00000; background: #fff0f0; }");
   m_resultModel = new CResultModel(this);
   CreateToolBar();
+  CreateRecentMenu();
   CreateControls();
   CreateBindings();
   ConnectControls();
@@ -295,6 +297,9 @@ void CWayfindDlg::OnInitDialog() {
   ApplyTiedText(m_pTiedPortal, m_pickers.m_tiedPortal, m_settings.m_szTiedPortal);
   OnTiedPortalPicked();
   OnTravelRulesChanged();
+  RestorePlaces();
+  m_aRecent = DecodeRecent(m_settings.m_szRecentSearches);
+  RebuildRecentMenu();
   AutoSizeColumns();
   m_bInitialized = true;
   if (!m_szStartupMessage.empty()) ShowMessageWithoutWaiting(this, m_szStartupMessage);
@@ -472,6 +477,7 @@ void CWayfindDlg::CloseWindow() {
   if (DeferCloseWhileSearching(PendingClose::Close)) return;
   if (!CanExit()) return;
   if (!UpdateData(true)) return;
+  NoteLastPlaces();
   done(QDialog::Accepted);
 }
 
@@ -719,11 +725,14 @@ void CWayfindDlg::OnPicked(const PanelRefs& p) {
 }
 
 void CWayfindDlg::OnSourceMode() {
+  // A click on the mode already chosen changes nothing.
+  if (m_src.m_pCoordinatesMode->isChecked() == (m_nSrcMode != 0)) return;
   UpdateSourceGroup(true);
   OnSourcePicked();
 }
 
 void CWayfindDlg::OnDestMode() {
+  if (m_dst.m_pCoordinatesMode->isChecked() == (m_nDstMode != 0)) return;
   UpdateDestGroup(true);
   OnDestPicked();
 }
@@ -744,6 +753,31 @@ bool CWayfindDlg::PickInto(const PanelRefs& p, LocIdx index) {
   OnPicked(p);
   return true;
 }
+
+bool CWayfindDlg::ApplyPlace(const PanelRefs& p, const RememberedPlace& place) {
+  if (!place.IsTyped()) {
+    const std::optional<std::size_t> at = FindRemembered(place, m_pickers.m_source);
+    return at && PickInto(p, m_pickers.m_source.Entries()[*at].m_nIndex);
+  }
+  // The same steps as the user's: "Coordinates" mode, then the numbers and
+  // directions as they were typed.
+  if (!p.c.m_pCoordinatesMode->isChecked()) {
+    p.c.m_pCoordinatesMode->setChecked(true);
+    UpdateGroup(p, true);
+    OnPicked(p);
+  }
+  p.lat = place.m_szLat;
+  p.lon = place.m_szLon;
+  p.c.m_pLatDir->SetSelection(place.m_nLatDir.value_or(-1));
+  p.c.m_pLonDir->SetSelection(place.m_nLonDir.value_or(-1));
+  UpdateData(false);
+  MarkTypedFields(false);
+  UpdateSourceDistance();
+  return true;
+}
+
+bool CWayfindDlg::ApplySourcePlace(const RememberedPlace& place) { return ApplyPlace(SourceRefs(), place); }
+bool CWayfindDlg::ApplyDestPlace(const RememberedPlace& place) { return ApplyPlace(DestRefs(), place); }
 
 bool CWayfindDlg::PickSource(LocIdx index) { return PickInto(SourceRefs(), index); }
 bool CWayfindDlg::PickDestination(LocIdx index) { return PickInto(DestRefs(), index); }

@@ -43,6 +43,7 @@
 #include "catalogue/Place.h"
 #include "results/PanelInput.h"
 #include "results/PickerSearch.h"
+#include "results/RecentSearches.h"
 #include "results/Queries.h"
 #include "results/ResultRows.h"
 #include "search/Search.h"
@@ -56,6 +57,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMenu;
 class QRadioButton;
 class QTableView;
@@ -110,6 +112,16 @@ class CWayfindDlg : public QDialog {
   //! False (nothing changes) when the list holds no such entry.
   bool PickSource(LocIdx index);
   bool PickDestination(LocIdx index);
+  //! Sets a panel to a remembered place as the user does: a location by its
+  //! picker text, or typed coordinates. False when the location is gone.
+  bool ApplySourcePlace(const RememberedPlace& place);
+  bool ApplyDestPlace(const RememberedPlace& place);
+  //! Swaps the source and destination panels, typed coordinates included.
+  void OnSwap();
+  //! The searches of "Recent", newest first.
+  const std::vector<RecentSearch>& RecentSearches() const { return m_aRecent; }
+  //! Sets the panels and options to recent search `i` and runs it.
+  void RunRecent(std::size_t i);
   //! Member to screen (false) or screen to member (true); on a field that
   //! does not parse, shows the standard message, focuses it and returns false.
   bool UpdateData(bool saveAndValidate);
@@ -286,6 +298,15 @@ class CWayfindDlg : public QDialog {
   void UpdateGroup(const PanelRefs& panel, bool resetPicker);
   void OnPicked(const PanelRefs& panel);
   bool PickInto(const PanelRefs& panel, LocIdx index);
+  bool ApplyPlace(const PanelRefs& panel, const RememberedPlace& place);
+  //! Start-up: the saved source and destination, or two different towns.
+  void RestorePlaces();
+  //! The panels as they stand into the settings, to be restored next run.
+  void NoteLastPlaces();
+  //! A search about to run: the last places and the front of "Recent".
+  void NoteSearch();
+  void CreateRecentMenu();
+  void RebuildRecentMenu();
   void UpdateSourceGroup(bool resetPicker);
   void UpdateDestGroup(bool resetPicker);
   void ShowCoordinate(const std::string& text, bool northSouth, CLocationCombo* list, std::string& member);
@@ -312,6 +333,10 @@ class CWayfindDlg : public QDialog {
   PickerSet m_pickers;
   //! The search of the source, destination, tied lifestone and tied portal pickers.
   std::array<PickerSearch, 4> m_aPickerSearch;
+  std::vector<RecentSearch> m_aRecent;
+  QAction* m_pRecentAction = nullptr;
+  QMenu* m_pRecentMenu = nullptr;
+  QAction* m_pSwapAction = nullptr;
   std::vector<int> m_aIconOf;  //!< icon index of every loaded record
   //! Temporary entries and found routes of the last command.
   SearchResult m_search;

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shell/window/Commands.h"
@@ -282,6 +283,15 @@ void CWayfindDlg::CreateControls() {
   }
   {
     auto [group, grid] = makePanel(m_dst, "Destination", "destination", {119, 93, 407, 82});
+    // The swap button stands in the destination's first row, just under the source.
+    auto* swap = new QToolButton(group);
+    swap->setObjectName("swapButton");
+    swap->setDefaultAction(m_pSwapAction);
+    swap->setText(QString::fromUtf8("\u21C5 Swap"));
+    swap->setAccessibleName("Swap Source and Destination");
+    swap->setAutoRaise(false);
+    if (auto* modeRow = qobject_cast<QHBoxLayout*>(grid->itemAtPosition(0, 0)->layout()))
+      modeRow->insertWidget(2, swap);
     m_pDistFromSource = MakeEdit(group, "distanceFromSource", "Distance from Source:", true);
     m_pHeading = MakeEdit(group, "heading", "Heading:", true);
     auto* lastRow = new QHBoxLayout;

@@ -38,6 +38,7 @@
 #include "shell/window/MessageBox.h"
 #include "shell/window/ResultModel.h"
 #include "results/Queries.h"
+#include "results/RecentSearches.h"
 #include "search/Search.h"
 #include "shell/window/Application.h"
 #include "shell/window/Settings.h"
@@ -113,7 +114,12 @@ class Started {
     file.close();
     m_pDlg = std::make_unique<CWayfindDlg>();
     m_pDlg->SetLocationsFile(path.toStdString());
-    m_pDlg->ApplySettingsValues(settings);
+    // Both panels on the first line, as after a run that left them there
+    // (a first start picks two different towns instead).
+    StoredSettings started = settings;
+    if (started.m_szLastSource.empty() && started.m_szLastDestination.empty())
+      started.m_szLastDestination = EncodePlace({"Alder Aluvian Town", "", "", std::nullopt, std::nullopt});
+    m_pDlg->ApplySettingsValues(started);
     m_pDlg->OnInitDialog();
   }
   CWayfindDlg& operator*() const { return *m_pDlg; }
@@ -294,12 +300,12 @@ class ShellTest : public QObject {
     }
   }
 
-  void toolbarHoldsTheSeventeenSlots() {
+  void toolbarHoldsTheSeventeenSlotsAndRecent() {
     const Started dlg;
     auto* bar = Find<QToolBar>(dlg.get(), "toolbar");
     QStringList toolbarSlots;
     for (QAction* action : bar->actions()) toolbarSlots << (action->isSeparator() ? "|" : action->objectName());
-    QCOMPARE(toolbarSlots, QStringList({"actionFindRoutes", "actionNearby", "actionWithin", "|", "actionListTowns", "actionListOutposts",
+    QCOMPARE(toolbarSlots, QStringList({"actionFindRoutes", "actionRecent", "actionNearby", "actionWithin", "|", "actionListTowns", "actionListOutposts",
                                  "actionListMeetingHalls", "actionListLifestones", "actionListPortals", "|", "actionLinkToPlotmark", "|",
                                  "actionCopy", "actionPrint", "|", "actionExit", "actionAbout"}));
     QCOMPARE(dlg->Action(kCmdListMeetingHalls)->toolTip(), QString("List Meeting Halls"));
@@ -691,13 +697,13 @@ class ShellTest : public QObject {
 
   // --- Settings --------------------------------------------------------------
 
-  void firstRunGivesInitialValuesAndSavesAllSixteen() {
+  void firstRunGivesInitialValuesAndSavesAllTwenty() {
     QCOMPARE(StoreFilePath(), QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName());
     QCOMPARE(StoreFilePath(), SettingsFile());
     QCOMPARE(ReadSettings(), StoredSettings{});
     QVERIFY(WriteSettings(StoredSettings{}));
     const QSettings store(SettingsFile(), QSettings::NativeFormat);
-    QCOMPARE(store.allKeys().size(), 16);
+    QCOMPARE(store.allKeys().size(), 20);
     QCOMPARE(store.value("m_dfCutOff").toString(), QString("30"));
     QCOMPARE(store.value("m_bShowTowns").toString(), QString("1"));
   }
@@ -977,6 +983,7 @@ class ShellTest : public QObject {
     QVERIFY(dlg->UpdateData(true));
     settings.m_szTiedLifestone = dlg->m_settings.m_szTiedLifestone;
     settings.m_szTiedPortal = dlg->m_settings.m_szTiedPortal;
+    settings.m_szLastDestination = dlg->m_settings.m_szLastDestination;  // set by the fixture
     QCOMPARE(dlg->SettingsValues(), settings);
   }
 

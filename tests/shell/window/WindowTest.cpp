@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableView>
@@ -16,6 +18,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "results/RecentSearches.h"
 #include "shell/window/Commands.h"
 #include "shell/window/LocationCombo.h"
 #include "shell/window/MessageBox.h"
@@ -58,6 +61,7 @@ class MessageLog {
 void RemoveSettings() {
   const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName();
   QFile::remove(file);
+  QDir().mkpath(QFileInfo(file).path());
 }
 
 //! A window started on `csv` (or on the sample world) as process start-up makes it.
@@ -264,6 +268,84 @@ class WindowTest : public QObject {
     QVERIFY(!picker->Popup()->isVisible());
     QCOMPARE(picker->currentText(), second);
     QVERIFY(dlg->isVisible());
+  }
+
+  // --- Swap, remember, recent ---------------------------------------------
+
+  void aFirstStartPicksTwoTownsAndTheNextStartTheLastPlaces() {
+    {
+      const Started dlg;
+      QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourcePicker")->currentText(), QString("Alder Aluvian Town"));
+      QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationPicker")->currentText(), QString("Birch Gharu'ndim Town"));
+      // The destination becomes typed coordinates, the source Elm; Exit saves them.
+      Find<QRadioButton>(dlg.get(), "destinationCoordinatesMode")->click();
+      QTest::keyClicks(Find<QLineEdit>(dlg.get(), "destinationLat"), "40.1S, 20.2W");
+      dlg->PickSource(3);
+      dlg->show();
+      dlg->Action(kCmdExit)->trigger();
+      QVERIFY(WriteSettings(dlg->SettingsValues()));
+    }
+    const Started again(kWorld, ReadSettings());
+    QCOMPARE(Find<CLocationCombo>(again.get(), "sourcePicker")->currentText(), QString("Elm Sho Town"));
+    QVERIFY(Find<QRadioButton>(again.get(), "destinationCoordinatesMode")->isChecked());
+    QCOMPARE(Text(again.get(), "destinationLat"), QString("40.1"));
+    QCOMPARE(Find<CLocationCombo>(again.get(), "destinationLonDir")->currentText(), QString("W"));
+    QCOMPARE(Text(again.get(), "distanceFromSource"), QString("0.2"));
+  }
+
+  void swapExchangesThePanelsTypedCoordinatesIncluded() {
+    const Started dlg;
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    Paste(Find<QLineEdit>(dlg.get(), "sourceLon"), "12.5N 3W");
+    QTest::mouseClick(Find<QWidget>(dlg.get(), "swapButton"), Qt::LeftButton);
+    QVERIFY(Find<QRadioButton>(dlg.get(), "sourceLocationMode")->isChecked());
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourcePicker")->currentText(), QString("Birch Gharu'ndim Town"));
+    QVERIFY(Find<QRadioButton>(dlg.get(), "destinationCoordinatesMode")->isChecked());
+    QCOMPARE(Text(dlg.get(), "destinationLat"), QString("12.5"));
+    QCOMPARE(Text(dlg.get(), "destinationLon"), QString("3"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationLatDir")->currentText(), QString("N"));
+    QTest::keyClick(dlg.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->isChecked());
+    QCOMPARE(Text(dlg.get(), "sourceLon"), QString("3"));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationPicker")->currentText(), QString("Birch Gharu'ndim Town"));
+    // Clicking the mode already chosen keeps the picked entry.
+    Find<QRadioButton>(dlg.get(), "destinationLocationMode")->click();
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationPicker")->currentText(), QString("Birch Gharu'ndim Town"));
+  }
+
+  void recentRunsAnEarlierSearchWithItsOptions() {
+    const MessageLog log;
+    const Started dlg;
+    int runs = 0;
+    dlg->SetSearchFunction(CountingSearch(runs));
+    dlg->show();
+    dlg->Action(kCmdFindRoutes)->trigger();  // Alder to Birch
+    QTRY_VERIFY(!dlg->IsSearching());
+    dlg->PickDestination(3);
+    Find<QCheckBox>(dlg.get(), "useTownsCheck")->click();
+    dlg->Action(kCmdFindRoutes)->trigger();  // Alder to Elm, with towns
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(dlg->RecentSearches().size(), std::size_t(2));
+    auto* menu = Find<QMenu>(dlg.get(), "recentMenu");
+    QCOMPARE(menu->actions().at(0)->text(), QString("&1 Alder Aluvian Town \u2192 Elm Sho Town (towns)"));
+    QCOMPARE(menu->actions().at(1)->text(), QString("&2 Alder Aluvian Town \u2192 Birch Gharu'ndim Town"));
+    // The button opens the menu; a click on an entry runs it.
+    auto* button = Find<QToolButton>(dlg.get(), "recentButton");
+    QTimer::singleShot(0, [menu] {
+      QTRY_VERIFY(menu->isVisible());
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(runs, 3);
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationPicker")->currentText(), QString("Birch Gharu'ndim Town"));
+    QVERIFY(!Find<QCheckBox>(dlg.get(), "useTownsCheck")->isChecked());
+    QCOMPARE(menu->actions().at(0)->text(), QString("&1 Alder Aluvian Town \u2192 Birch Gharu'ndim Town"));
+    // Kept between runs.
+    QCOMPARE(DecodeRecent(dlg->SettingsValues().m_szRecentSearches), dlg->RecentSearches());
   }
 };
 
