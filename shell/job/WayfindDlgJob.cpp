@@ -69,7 +69,7 @@ void CWayfindDlg::OnTerminate() {
   CloseOpenMessages();
   if (DeferCloseWhileSearching(PendingClose::Terminate)) return;
   UpdateData(true);
-  NoteLastPlaces();
+  NoteForNextRun();
   done(QDialog::Accepted);
 }
 

@@ -2,12 +2,15 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QDockWidget>
+#include <QLayout>
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 #include "shell/window/Commands.h"
@@ -84,19 +87,30 @@ bool WriteMapSettings(const MapSettings& settings) {
 }
 
 CMapLink::CMapLink(CWayfindDlg& dlg, const MapSettings& saved) : QObject(&dlg), m_dlg(dlg) {
-  m_pWindow = new CMapWindow(&dlg);
+  m_pWindow = new CMapWindow(nullptr);
+  m_pWindow->setWindowFlags(Qt::Widget);
   m_pWindow->SetIcons(LocationIcons(16));
   m_pWindow->SetCatalogue(dlg.Catalogue());
+  // A side panel of the main window, which it can leave to float on its own.
+  m_pDock = new QDockWidget("Map", &dlg);
+  m_pDock->setObjectName("mapDock");
+  m_pDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  m_pDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                       QDockWidget::DockWidgetFloatable);
+  m_pDock->setWidget(m_pWindow);
+  m_pDock->hide();
+  dlg.DockSidePanel(m_pDock);
 
   m_pAction = new QAction(MapIcon(), "Map", this);
   m_pAction->setObjectName("actionMap");
   m_pAction->setToolTip("Show Map");
   m_pAction->setCheckable(true);
+  m_pAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
   dlg.AddToolbarAction(m_pAction, kCmdToggleLink);
   connect(m_pAction, &QAction::toggled, this, &CMapLink::SetShown);
   connect(m_pWindow, &CMapWindow::shownChanged, this, [this](bool shown) {
-    if (!shown) m_geometry = m_pWindow->saveGeometry();
     m_pAction->setChecked(shown);
+    if (!shown) GiveBackRoom();
   });
   connect(&dlg, &CWayfindDlg::locationsReloaded, this, [this] {
     m_pWindow->SetCatalogue(m_dlg.Catalogue());
@@ -118,66 +132,91 @@ CMapLink::CMapLink(CWayfindDlg& dlg, const MapSettings& saved) : QObject(&dlg), 
     });
   }
 
-  m_geometry = QByteArray::fromBase64(QByteArray::fromStdString(saved.m_szMapGeometry));
+  RestorePlace(QByteArray::fromBase64(QByteArray::fromStdString(saved.m_szMapGeometry)));
   Refresh();
   if (saved.m_bMapShown != 0) {
-    // Once the main window is on screen, so that "beside" has a meaning.
+    // Once the main window is on screen, so that it can make room.
     QTimer::singleShot(0, this, [this] { m_pAction->setChecked(true); });
   }
 }
 
 CMapLink::~CMapLink() = default;
 
+namespace {
+
+// The saved place: "D" for docked (with the side), "F" and the window
+// geometry for floating. Anything else (such as a plain window geometry of
+// an older run) gives the docked default.
+constexpr char kDockedLeft = 'L';
+constexpr char kDockedRight = 'D';
+constexpr char kFloating = 'F';
+
+}  // namespace
+
+QByteArray CMapLink::Place() const {
+  if (m_pDock->isFloating()) return QByteArray(1, kFloating) + m_pDock->saveGeometry();
+  return QByteArray(1, m_dlg.SidePanelArea(m_pDock) == Qt::LeftDockWidgetArea ? kDockedLeft : kDockedRight);
+}
+
+void CMapLink::RestorePlace(const QByteArray& place) {
+  if (place.startsWith(kFloating) && m_pDock->restoreGeometry(place.mid(1))) {
+    m_pDock->setFloating(true);
+    m_bFloatRestored = true;
+  } else if (place.startsWith(kDockedLeft)) {
+    m_dlg.DockSidePanel(m_pDock, Qt::LeftDockWidgetArea);
+  }
+}
+
 MapSettings CMapLink::Values() const {
   MapSettings values;
   values.m_bMapShown = m_pAction->isChecked() ? 1 : 0;
-  const QByteArray geometry = m_pWindow->isVisible() ? m_pWindow->saveGeometry() : m_geometry;
-  values.m_szMapGeometry = geometry.toBase64().toStdString();
+  values.m_szMapGeometry = Place().toBase64().toStdString();
   return values;
 }
 
 void CMapLink::SetShown(bool shown) {
-  if (shown == m_pWindow->isVisible()) return;
+  if (shown == m_pDock->isVisible()) return;
   if (!shown) {
-    m_pWindow->hide();
+    m_pDock->hide();
     return;
   }
-  if (!m_bPlaced) {
-    m_bPlaced = true;
-    if (m_geometry.isEmpty() || !m_pWindow->restoreGeometry(m_geometry)) PlaceBesideMainWindow();
-  }
-  m_pWindow->show();
-  m_pWindow->raise();
+  const bool docked = !m_pDock->isFloating();
+  if (docked) MakeRoom();
+  m_pDock->show();
+  m_pDock->raise();
+  // The room the window made is the map's, not the controls'.
+  if (docked) m_dlg.SetSidePanelWidth(m_pDock, std::max(m_nGrownBy, m_pWindow->minimumWidth()));
 }
 
-void CMapLink::PlaceBesideMainWindow() {
-  constexpr int kGap = 8;
-  constexpr int kNarrowest = 360;  // a narrower map beside the window is of little use
-  const QRect main = m_dlg.frameGeometry();
+void CMapLink::MakeRoom() {
+  // The window grows by the map's width where the screen has room, so that
+  // the map sits beside the controls; what the screen lacks the map gives up.
+  constexpr int kWanted = 380;
+  const int narrowest = m_pWindow->minimumWidth();
+  const QRect frame = m_dlg.frameGeometry();
   const QScreen* screen = m_dlg.screen();
   const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
-  QSize size = m_pWindow->size();
-  if (main.height() > 200) size.setHeight(main.height());
-  QPoint at(main.right() + 1 + kGap, main.top());
-  if (room.isValid()) {
-    // Right of the main window, else left of it, narrowed to the room there;
-    // only when neither side has room does the map cover part of the window.
-    const int right = room.right() - main.right() - kGap;
-    const int left = main.left() - room.left() - kGap;
-    if (right >= std::min(size.width(), kNarrowest)) {
-      size.setWidth(std::min(size.width(), right));
-    } else if (left >= std::min(size.width(), kNarrowest)) {
-      size.setWidth(std::min(size.width(), left));
-      at.setX(main.left() - kGap - size.width());
-    } else {
-      size.setWidth(std::min(size.width(), room.width()));
-      at.setX(room.right() + 1 - size.width());
+  int grow = kWanted;
+  if (room.isValid()) grow = std::max(narrowest, std::min(kWanted, room.width() - frame.width()));
+  m_nGrownBy = grow;
+  m_nWidthBefore = m_dlg.width();
+  m_dlg.resize(m_dlg.width() + grow, m_dlg.height());
+  if (room.isValid() && m_dlg.frameGeometry().right() > room.right())
+    m_dlg.move(std::max(room.left(), room.right() + 1 - m_dlg.frameGeometry().width()), m_dlg.y());
+}
+
+void CMapLink::GiveBackRoom() {
+  if (m_nGrownBy == 0) return;
+  m_nGrownBy = 0;
+  // Once the panel is gone from the layout, which until then holds the window wide.
+  QTimer::singleShot(0, this, [this, width = m_nWidthBefore] {
+    if (m_pDock->isVisible()) return;
+    if (QLayout* layout = m_dlg.layout()) {
+      layout->invalidate();
+      layout->activate();
     }
-    size.setHeight(std::min(size.height(), room.height()));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-  }
-  m_pWindow->resize(size);
-  m_pWindow->move(at);
+    m_dlg.resize(std::max(m_dlg.minimumWidth(), width), m_dlg.height());
+  });
 }
 
 void CMapLink::Refresh() {
@@ -203,7 +242,9 @@ void CMapLink::Refresh() {
 void CMapLink::Pick(bool source, LocIdx index) {
   // Nothing is picked while the main window is busy (a search runs) or a
   // message waits for an answer.
-  if (m_dlg.IsSearching() || !m_dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) return;
+  // The main window itself runs modally; only a window over it blocks.
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (m_dlg.IsSearching() || !m_dlg.isEnabled() || (modal != nullptr && modal != &m_dlg)) return;
   if (index >= m_dlg.Catalogue().m_nTotal) return;
   if (source)
     m_dlg.PickSource(index);

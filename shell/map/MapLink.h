@@ -1,6 +1,7 @@
 #pragma once
 // Ties the map window to the main window: the "Map" toolbar button after
-// "Link to Plotmark", opening the map beside the main window, redrawing the
+// "Link to Plotmark" (Ctrl+M), the map as a side panel docked beside the
+// controls (the window grows to make room; it can float on its own), redrawing the
 // overlay whenever the result list is refilled (a route shows as a route,
 // any other answer as marks on its rows' locations), Ctrl+click picks into
 // the source and destination panels, and the map's open state and geometry
@@ -13,6 +14,7 @@
 #include "catalogue/CLocation.h"
 
 class QAction;
+class QDockWidget;
 
 namespace wayfind::shell {
 
@@ -23,7 +25,7 @@ class CWayfindDlg;
 //! under names of their own.
 struct MapSettings {
   int m_bMapShown = 0;
-  std::string m_szMapGeometry;  //!< the window geometry, base64 text; empty: none
+  std::string m_szMapGeometry;  //!< where the map is (docked on a side, or floating and where), base64 text; empty: docked right
 
   bool operator==(const MapSettings&) const = default;
 };
@@ -51,8 +53,9 @@ class CMapLink : public QObject {
   //! The values to save: the button's state and the map's geometry.
   MapSettings Values() const;
 
-  //! Opens (beside the main window) or closes the map.
+  //! Opens (docked beside the controls, or floating where it was) or closes the map.
   void SetShown(bool shown);
+  QDockWidget* Dock() const { return m_pDock; }
   //! Redraws the overlay from what the result list shows now.
   void Refresh();
   //! Sets the source or destination panel to the loaded location `index`,
@@ -60,13 +63,18 @@ class CMapLink : public QObject {
   void Pick(bool source, LocIdx index);
 
  private:
-  void PlaceBesideMainWindow();
+  QByteArray Place() const;
+  void RestorePlace(const QByteArray& place);
+  void MakeRoom();
+  void GiveBackRoom();
 
   CWayfindDlg& m_dlg;
   QAction* m_pAction = nullptr;
-  CMapWindow* m_pWindow = nullptr;  //!< child window of the main window
-  QByteArray m_geometry;            //!< restored or last seen geometry
-  bool m_bPlaced = false;           //!< has been placed or restored once
+  QDockWidget* m_pDock = nullptr;   //!< the side panel that holds the map
+  CMapWindow* m_pWindow = nullptr;  //!< the map, inside the side panel
+  int m_nGrownBy = 0;               //!< how much the main window grew for the docked map
+  int m_nWidthBefore = 0;           //!< the main window's width before it grew
+  bool m_bFloatRestored = false;
   bool m_bRefreshQueued = false;
 };
 

@@ -111,7 +111,8 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("mainWindow");
   setWindowTitle(QString::fromUtf8(kProductName));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
   // Read-only fields look different from the ones that can be typed into.
   setStyleSheet(
       "QLineEdit[readOnly=\"true\"] { background: palette(window); }"
@@ -300,6 +301,7 @@ void CWayfindDlg::OnInitDialog() {
   RestorePlaces();
   m_aRecent = DecodeRecent(m_settings.m_szRecentSearches);
   RebuildRecentMenu();
+  PlaceAtStart();
   AutoSizeColumns();
   m_bInitialized = true;
   if (!m_szStartupMessage.empty()) ShowMessageWithoutWaiting(this, m_szStartupMessage);
@@ -477,7 +479,7 @@ void CWayfindDlg::CloseWindow() {
   if (DeferCloseWhileSearching(PendingClose::Close)) return;
   if (!CanExit()) return;
   if (!UpdateData(true)) return;
-  NoteLastPlaces();
+  NoteForNextRun();
   done(QDialog::Accepted);
 }
 
@@ -535,6 +537,40 @@ void CWayfindDlg::AutoSizeColumns() {
     m_pResults->setColumnHidden(c, false);
     m_pResults->resizeColumnToContents(c);
   }
+  FitLastColumn();
+}
+
+void CWayfindDlg::FitLastColumn() {
+  // The last shown column (the description) takes the width the list has
+  // beyond its contents, so that a wider window shows more of it.
+  int last = -1, others = 0;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (m_pResults->isColumnHidden(c)) continue;
+    if (last >= 0) others += m_pResults->columnWidth(last);
+    last = c;
+  }
+  if (last < 0) return;
+  m_pResults->resizeColumnToContents(last);
+  const int contents = m_pResults->columnWidth(last);
+  m_pResults->setColumnWidth(last, std::max(contents, m_pResults->viewport()->width() - others));
+}
+
+void CWayfindDlg::LayOutResults() {
+  const QRect body = m_pBody->rect();
+  const QRect group = m_pResultGroup->geometry();
+  m_pResultGroup->setGeometry(QRect(QPoint(group.left(), group.top()),
+                                    QPoint(body.right() - m_resultMargins.right(), body.bottom() - m_resultMargins.bottom())));
+  const QRect inner = m_pResultGroup->rect();
+  m_pResults->setGeometry(QRect(QPoint(m_listMargins.left(), m_listMargins.top()),
+                                QPoint(inner.right() - m_listMargins.right(), inner.bottom() - m_listMargins.bottom())));
+}
+
+bool CWayfindDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == m_pBody) LayOutResults();
+    if (watched == m_pResults->viewport()) FitLastColumn();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 int CWayfindDlg::ColumnWidth(int column) const {
@@ -587,6 +623,7 @@ void CWayfindDlg::ShowQueryTable(CResultTable table) {
   for (int c = 0; c < kColumnCount; ++c)
     if (!shown.m_abShown[static_cast<std::size_t>(c)]) m_pResults->setColumnHidden(c, true);
   if (!shown.m_abShown[kColDist]) m_pResults->resizeColumnToContents(kColDescription);
+  FitLastColumn();
   m_nRouteCount = 1;
   m_pRouteSpin->SetRange(1, 1);
   m_nRouteNumber = 1;

@@ -30,6 +30,7 @@
 // needs); a new toolbar command is a row of the toolbar table (Commands.h).
 
 #include <QDialog>
+#include <QMargins>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -57,6 +58,8 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QDockWidget;
+class QMainWindow;
 class QMenu;
 class QMenu;
 class QRadioButton;
@@ -107,6 +110,10 @@ class CWayfindDlg : public QDialog {
   //! (at the end when there is no such button) and lets its shortcut work
   //! wherever the focus is in the window.
   void AddToolbarAction(QAction* action, int afterCommand = kSeparator);
+  //! Docks `panel` beside the controls (right by default); it never covers them.
+  void DockSidePanel(QDockWidget* panel, Qt::DockWidgetArea side = Qt::RightDockWidgetArea);
+  Qt::DockWidgetArea SidePanelArea(QDockWidget* panel) const;
+  void SetSidePanelWidth(QDockWidget* panel, int width);
   //! Sets the source or destination panel to the loaded location `index` as
   //! the user does: "Location" mode, then the entry from the panel's list.
   //! False (nothing changes) when the list holds no such entry.
@@ -251,6 +258,7 @@ class CWayfindDlg : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void accept() override;
   void reject() override;
 
@@ -301,11 +309,17 @@ class CWayfindDlg : public QDialog {
   bool ApplyPlace(const PanelRefs& panel, const RememberedPlace& place);
   //! Start-up: the saved source and destination, or two different towns.
   void RestorePlaces();
-  //! The panels as they stand into the settings, to be restored next run.
-  void NoteLastPlaces();
+  //! The panels and the window's size and place into the settings, to be
+  //! restored next run.
+  void NoteForNextRun();
+  //! Start-up: the saved size and place, or a first size that shows a long route.
+  void PlaceAtStart();
   //! A search about to run: the last places and the front of "Recent".
   void NoteSearch();
   void CreateRecentMenu();
+  //! The result group and list fill the body beyond the other controls.
+  void LayOutResults();
+  void FitLastColumn();
   void RebuildRecentMenu();
   void UpdateSourceGroup(bool resetPicker);
   void UpdateDestGroup(bool resetPicker);
@@ -378,6 +392,10 @@ class CWayfindDlg : public QDialog {
   CTravelGroup* m_pTravel = nullptr;
   QTableView* m_pResults = nullptr;  //!< 1035
   QWidget* m_pResultGroup = nullptr;  //!< the "Results" group
+  QWidget* m_pBody = nullptr;          //!< every group, at its place
+  QMainWindow* m_pDockHost = nullptr;  //!< holds the body and the docked side panels
+  QMargins m_resultMargins;            //!< of the result group in the body
+  QMargins m_listMargins;              //!< of the result list in its group
   QLineEdit* m_pFirstMarked = nullptr;  //!< the first field MarkTypedFields marked
   QLabel* m_pStatus = nullptr;
   CResultModel* m_resultModel = nullptr;

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
@@ -156,17 +158,38 @@ void CWayfindDlg::AddToolbarAction(QAction* action, int afterCommand) {
   addAction(action);
 }
 
+void CWayfindDlg::DockSidePanel(QDockWidget* panel, Qt::DockWidgetArea side) {
+  m_pDockHost->addDockWidget(side, panel);
+}
+
+Qt::DockWidgetArea CWayfindDlg::SidePanelArea(QDockWidget* panel) const { return m_pDockHost->dockWidgetArea(panel); }
+
+void CWayfindDlg::SetSidePanelWidth(QDockWidget* panel, int width) {
+  m_pDockHost->resizeDocks({panel}, {width}, Qt::Horizontal);
+}
+
 void CWayfindDlg::CreateControls() {
   const DialogUnits du(fontMetrics());
-  auto* body = new QWidget(this);
+  // The controls stand at their places in the body, which is at least as
+  // large as they need; the result list takes what the window has beyond
+  // that. The body is the centre of a dock host, so that side panels (the
+  // map) dock beside it instead of covering it.
+  m_pDockHost = new QMainWindow(this);
+  m_pDockHost->setWindowFlags(Qt::Widget);  // a part of the window, not a window of its own
+  m_pDockHost->setObjectName("dockHost");
+  m_pDockHost->setDockNestingEnabled(false);
+  auto* body = new QWidget(m_pDockHost);
   body->setObjectName("body");
-  body->setFixedSize(du.X(kBodyWidthDu), du.Y(kBodyHeightDu));
+  body->setMinimumSize(du.X(kBodyWidthDu), du.Y(kBodyHeightDu));
+  body->installEventFilter(this);
+  m_pBody = body;
+  m_pDockHost->setCentralWidget(body);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   outer->addWidget(m_wndToolBar);
-  outer->addWidget(body);
+  outer->addWidget(m_pDockHost, 1);
   // What happened to the locations file, such as a reload.
   m_pStatus = new QLabel(this);
   m_pStatus->setObjectName("statusLine");
@@ -174,7 +197,6 @@ void CWayfindDlg::CreateControls() {
   m_pStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_pStatus->setContentsMargins(du.X(7), 0, du.X(7), du.Y(3));
   outer->addWidget(m_pStatus);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
 
   // Known Locations
   {
@@ -355,6 +377,10 @@ void CWayfindDlg::CreateControls() {
     m_pResults->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The list's own rectangle, relative to the group.
     m_pResults->setGeometry(du.X(119 - 7), du.Y(231 - 219), du.X(400), du.Y(88));
+    m_pResults->viewport()->installEventFilter(this);
+    // The margins the group and the list keep as the window grows.
+    m_resultMargins = QMargins(du.X(7), 0, du.X(kBodyWidthDu - 7 - 519), du.Y(kBodyHeightDu - kResultsTopDu - 106));
+    m_listMargins = QMargins(du.X(119 - 7), du.Y(231 - 219), du.X(519 - 112 - 400), du.Y(106 - 12 - 88));
     auto* copy = new QShortcut(QKeySequence::Copy, m_pResults, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &CWayfindDlg::OnCopy);
 

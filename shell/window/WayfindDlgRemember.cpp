@@ -3,9 +3,13 @@
 // searches, and the swap of the two panels.
 
 #include <QAction>
+#include <QMainWindow>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -73,13 +77,33 @@ void CWayfindDlg::RestorePlaces() {
   if (destination) ApplyDestPlace(*destination);
 }
 
-void CWayfindDlg::NoteLastPlaces() {
+void CWayfindDlg::NoteForNextRun() {
+  m_settings.m_szWindowGeometry = saveGeometry().toBase64().toStdString();
   m_settings.m_szLastSource = EncodePlace(RememberPlace(SourceChoice(), m_pickers.m_source));
   m_settings.m_szLastDestination = EncodePlace(RememberPlace(DestChoice(), m_pickers.m_destination));
 }
 
+void CWayfindDlg::PlaceAtStart() {
+  if (!m_settings.m_szWindowGeometry.empty() &&
+      restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.m_szWindowGeometry))))
+    return;
+  // A first start: tall enough for a route of a dozen stops where the screen allows.
+  constexpr int kRowsShown = 12;
+  adjustSize();
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  const int rowHeight = m_pResults->verticalHeader()->defaultSectionSize();
+  const int wanted = kRowsShown * rowHeight + m_pResults->horizontalHeader()->sizeHint().height() + 4;
+  size.rheight() += std::max(0, wanted - m_pResults->height());
+  if (const QScreen* shown = screen()) {
+    // Room for the frame the window manager adds.
+    const QRect room = shown->availableGeometry().adjusted(0, 0, 0, -40);
+    size.setHeight(std::max(minimumSizeHint().height(), std::min(size.height(), room.height())));
+  }
+  resize(size);
+}
+
 void CWayfindDlg::NoteSearch() {
-  NoteLastPlaces();
+  NoteForNextRun();
   RecentSearch search;
   search.m_source = RememberPlace(SourceChoice(), m_pickers.m_source);
   search.m_destination = RememberPlace(DestChoice(), m_pickers.m_destination);

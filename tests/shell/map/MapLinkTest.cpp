@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QRadioButton>
 #include <QScreen>
@@ -39,9 +40,8 @@ class MapLinkTest : public QObject {
   void init();
   void cleanup();
   void mapButtonFollowsLinkToPlotmark();
-  void buttonOpensTheMapBesideTheMainWindow();
-  void mapOpensBesideTheMainWindow();
-  void openStateAndGeometryRoundTrip();
+  void buttonOpensTheMapDockedBesideTheControls();
+  void openStateAndPlaceRoundTrip();
   void damagedValuesKeepTheDefaults();
   void overlayFollowsTheResultList();
   void ctrlClickSetsThePanels_data();
@@ -108,67 +108,50 @@ void MapLinkTest::mapButtonFollowsLinkToPlotmark() {
   QVERIFY(!m_link->Window()->isVisible());
 }
 
-void MapLinkTest::buttonOpensTheMapBesideTheMainWindow() {
+void MapLinkTest::buttonOpensTheMapDockedBesideTheControls() {
   CMapWindow* window = m_link->Window();
+  const QWidget* body = m_dlg->findChild<QWidget*>("body");
+  const int width = m_dlg->width();
   m_link->Action()->trigger();
   QVERIFY(window->isVisible());
-  QVERIFY(window->windowFlags() & Qt::Window);  // its own window, not modal
-  QVERIFY(!window->isModal());
-  // Closing the map's own window lifts the button; the button closes it too.
-  window->close();
+  QVERIFY(!(window->windowFlags() & Qt::Window));  // a part of the main window
+  QVERIFY(!m_link->Dock()->isFloating());
+  // The window grew to make room: the map sits right of the controls and covers none.
+  QTRY_VERIFY(m_dlg->width() > width);
+  const QRect map(window->mapTo(m_dlg.get(), QPoint(0, 0)), window->size());
+  const QRect controls(body->mapTo(m_dlg.get(), QPoint(0, 0)), body->size());
+  QVERIFY(!map.intersects(controls));
+  QVERIFY(map.left() > controls.right());
+  QVERIFY(map.width() >= window->minimumWidth());
+  // Closing the side panel lifts the button and gives the room back; the button closes it too.
+  m_link->Dock()->close();
   QVERIFY(!m_link->Action()->isChecked());
+  QTRY_COMPARE(m_dlg->width(), width);
   m_link->Action()->trigger();
   QVERIFY(window->isVisible());
   m_link->Action()->trigger();
   QVERIFY(!window->isVisible());
 }
 
-void MapLinkTest::mapOpensBesideTheMainWindow() {
-  // The test screen is 2400 by 1200 pixels (see CMakeLists.txt).
-  const QRect room = m_dlg->screen()->availableGeometry();
-  if (room.width() < 2400) QSKIP("needs the wide test screen");
-  CMapWindow* window = m_link->Window();
-  window->resize(720, 600);
-  // Right of the main window where there is room.
-  m_dlg->move(100, 50);
+void MapLinkTest::openStateAndPlaceRoundTrip() {
+  // Docked: the next run docks it again and opens it by itself.
   m_link->Action()->trigger();
-  QCOMPARE(window->frameGeometry().left(), m_dlg->frameGeometry().right() + 9);
-  QCOMPARE(window->frameGeometry().top(), m_dlg->frameGeometry().top());
-  QCOMPARE(window->width(), 720);
+  const MapSettings docked = m_link->Values();
+  QCOMPARE(docked.m_bMapShown, 1);
+  QVERIFY(WriteMapSettings(docked));
+  QCOMPARE(ReadMapSettings(), docked);
+
+  // Floating: where it was left. A closed map keeps that place.
+  m_link->Dock()->setFloating(true);
+  m_link->Dock()->setGeometry(420, 150, 333, 222);
   m_link->Action()->trigger();
+  const MapSettings floating = m_link->Values();
+  QCOMPARE(floating.m_bMapShown, 0);
+  QVERIFY(floating.m_szMapGeometry != docked.m_szMapGeometry);
+  MapSettings reopen = floating;
+  reopen.m_bMapShown = 1;
+  QVERIFY(WriteMapSettings(reopen));
 
-  // A new map beside a main window at the right edge goes to its left.
-  auto* second = new CMapLink(*m_dlg, MapSettings{});
-  second->Window()->resize(720, 600);
-  m_dlg->move(room.right() - m_dlg->frameGeometry().width() - 100, 50);
-  second->Action()->trigger();
-  QCOMPARE(second->Window()->frameGeometry().right(), m_dlg->frameGeometry().left() - 9);
-
-  // Little room on either side: the map is narrowed to what there is.
-  auto* third = new CMapLink(*m_dlg, MapSettings{});
-  third->Window()->resize(1800, 600);
-  m_dlg->move(400, 50);
-  third->Action()->trigger();
-  QCOMPARE(third->Window()->frameGeometry().left(), m_dlg->frameGeometry().right() + 9);
-  QCOMPARE(third->Window()->frameGeometry().right(), room.right());
-}
-
-void MapLinkTest::openStateAndGeometryRoundTrip() {
-  m_link->Action()->trigger();
-  m_link->Window()->setGeometry(420, 150, 333, 222);
-  const MapSettings saved = m_link->Values();
-  QCOMPARE(saved.m_bMapShown, 1);
-  QVERIFY(!saved.m_szMapGeometry.empty());
-  QVERIFY(WriteMapSettings(saved));
-  QCOMPARE(ReadMapSettings(), saved);
-
-  // A closed map keeps the geometry it had when it was closed.
-  m_link->Action()->trigger();
-  const MapSettings closed = m_link->Values();
-  QCOMPARE(closed.m_bMapShown, 0);
-  QCOMPARE(closed.m_szMapGeometry, saved.m_szMapGeometry);
-
-  // The next run opens the map by itself, where it was.
   m_dlg = std::make_unique<CWayfindDlg>();
   m_dlg->SetLocationsFile(m_config.filePath("Locations.csv").toStdString());
   m_dlg->OnInitDialog();
@@ -176,7 +159,8 @@ void MapLinkTest::openStateAndGeometryRoundTrip() {
   auto* next = new CMapLink(*m_dlg, ReadMapSettings());
   QTRY_VERIFY(next->Window()->isVisible());
   QVERIFY(next->Action()->isChecked());
-  QCOMPARE(next->Window()->size(), QSize(333, 222));
+  QVERIFY(next->Dock()->isFloating());
+  QCOMPARE(next->Dock()->size(), QSize(333, 222));
 }
 
 void MapLinkTest::damagedValuesKeepTheDefaults() {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QMenu>
@@ -346,7 +347,9 @@ class ShellTest : public QObject {
     const Started dlg;
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
-    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());  // fixed size
+    // Resizable, never smaller than the layout of the controls.
+    QVERIFY(dlg->maximumSize().height() > dlg->minimumSize().height());
+    QCOMPARE(dlg->minimumSize(), dlg->layout()->totalMinimumSize());
     const QWidget* bar = Find<QToolBar>(dlg.get(), "toolbar");
     for (const QGroupBox* group : dlg->findChildren<QGroupBox*>()) {
       const QRect inWindow(group->mapTo(dlg.get(), QPoint(0, 0)), group->size());

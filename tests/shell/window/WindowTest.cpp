@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include <memory>
 
 #include "results/RecentSearches.h"
+#include "shell/map/MapLink.h"
+#include "shell/map/MapWindow.h"
 #include "shell/window/Commands.h"
 #include "shell/window/LocationCombo.h"
 #include "shell/window/MessageBox.h"
@@ -346,6 +349,56 @@ class WindowTest : public QObject {
     QCOMPARE(menu->actions().at(0)->text(), QString("&1 Alder Aluvian Town \u2192 Birch Gharu'ndim Town"));
     // Kept between runs.
     QCOMPARE(DecodeRecent(dlg->SettingsValues().m_szRecentSearches), dlg->RecentSearches());
+  }
+
+  // --- Size and the docked map -----------------------------------------------
+
+  void theMapDocksBesideTheControlsOnALaptopScreenAndPicksWhileTheWindowRuns() {
+    // The test screen is 1366 by 768 pixels (see CMakeLists.txt).
+    const Started dlg;
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* map = new CMapLink(*dlg.get(), MapSettings{});
+    const QRect screen = dlg->screen()->availableGeometry();
+    const int listHeight = Find<QTableView>(dlg.get(), "resultList")->height();
+    int picked = -1;
+    // As the program runs it: the main window modal, the map docked in it.
+    QTimer::singleShot(0, [&] {
+      map->Action()->trigger();
+      QTRY_VERIFY(map->Window()->isVisible());
+      QTRY_VERIFY(map->Window()->width() > 300);
+      QVERIFY(screen.contains(dlg->frameGeometry()));
+      const QWidget* body = Find<QWidget>(dlg.get(), "body");
+      const QRect controls(body->mapToGlobal(QPoint(0, 0)), body->size());
+      for (QWidget* control : body->findChildren<QWidget*>()) {
+        if (!control->isVisible()) continue;
+        const QRect r(control->mapToGlobal(QPoint(0, 0)), control->size());
+        QVERIFY2(!r.intersects(QRect(map->Window()->mapToGlobal(QPoint(0, 0)), map->Window()->size())),
+                 qPrintable(control->objectName()));
+      }
+      QVERIFY(controls.right() < map->Window()->mapToGlobal(QPoint(0, 0)).x());
+      // Ctrl+click sets the source, Ctrl+right-click the destination.
+      CMapWindow* window = map->Window();
+      const auto at = [&](LocIdx i) { return window->ScreenPos(OwnPoint(dlg->Catalogue().m_aLocations[i])).toPoint(); };
+      QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, at(3));
+      QTest::mouseClick(window, Qt::RightButton, Qt::ControlModifier, at(2));
+      picked = static_cast<int>(Find<CLocationCombo>(dlg.get(), "sourcePicker")->SelectedIndex());
+      dlg->Action(kCmdExit)->trigger();
+    });
+    dlg->exec();
+    QCOMPARE(picked, 3);
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationPicker")->SelectedIndex(), LocIdx(2));
+    // The list grows with the window, its last column with the list.
+    dlg->show();
+    dlg->resize(dlg->width(), dlg->minimumHeight());
+    QTRY_COMPARE(Find<QTableView>(dlg.get(), "resultList")->height() <= listHeight, true);
+    dlg->resize(dlg->width() + 200, dlg->height() + 120);
+    auto* list = Find<QTableView>(dlg.get(), "resultList");
+    QTRY_VERIFY(list->height() > listHeight);
+    dlg->Action(kCmdListTowns)->trigger();
+    int widths = 0;
+    for (int c = 0; c < kColumnCount; ++c) widths += list->isColumnHidden(c) ? 0 : list->columnWidth(c);
+    QVERIFY(widths >= list->viewport()->width());
   }
 };
 
