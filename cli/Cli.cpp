@@ -21,7 +21,10 @@ constexpr const char* kUsage =
     "  routes --from PLACE --to PLACE [--cutoff D] [--all-routes] [--use-towns]\n"
     "         [--lifestone PLACE] [--portal PLACE] [--route N] [--max-routes-memory BYTES]\n"
     "         [--level N] [--skip-restricted] [--avoid PLACE]...\n"
-    "         [--jump-cost J] [--recall-cost R] [--jump-choices]\n"
+    "         [--jump-cost J] [--recall-cost R] [--jump-choices] [--via PLACE]...\n"
+    "  nearest --from PLACE --kind towns|outposts|halls|lifestones|portals [--count N]\n"
+    "         [--use-towns] [--lifestone PLACE] [--portal PLACE] [--route N] [--level N]\n"
+    "         [--skip-restricted] [--avoid PLACE]... [--jump-cost J] [--recall-cost R]\n"
     "  nearby --from PLACE [--show KINDS]\n"
     "  within --from PLACE [--cutoff D] [--show KINDS]\n"
     "  check [--notes]\n"
@@ -32,6 +35,8 @@ constexpr const char* kUsage =
     "with other restrictions, --avoid the portal PLACE (repeatable). --jump-cost and\n"
     "--recall-cost add J per portal jump and R per recall jump to a route's cost, by\n"
     "which routes are ordered; --jump-choices finds the shortest route per number of jumps.\n"
+    "--via PLACE (repeatable) passes the places in order, each leg the shortest route.\n"
+    "nearest gives the N (default 5) nearest of a kind by travel, each as a route.\n"
     "KINDS is a comma list of towns,portals,lifestones,rest,exits\n"
     "(default towns,portals,lifestones,rest). D defaults to 30.\n"
     "\n"
@@ -55,22 +60,25 @@ const std::vector<OptionSpec>& Options() {
       {"--format", true, {}},
       {"--help", false, {}},
       {"--version", false, {}},
-      {"--from", true, {"routes", "nearby", "within"}},
+      {"--from", true, {"routes", "nearest", "nearby", "within"}},
       {"--to", true, {"routes"}},
       {"--cutoff", true, {"routes", "within"}},
       {"--show", true, {"nearby", "within"}},
       {"--all-routes", false, {"routes"}},
-      {"--use-towns", false, {"routes"}},
-      {"--lifestone", true, {"routes"}},
-      {"--portal", true, {"routes"}},
-      {"--route", true, {"routes"}},
+      {"--use-towns", false, {"routes", "nearest"}},
+      {"--lifestone", true, {"routes", "nearest"}},
+      {"--portal", true, {"routes", "nearest"}},
+      {"--route", true, {"routes", "nearest"}},
       {"--max-routes-memory", true, {"routes"}},
-      {"--level", true, {"routes"}},
-      {"--skip-restricted", false, {"routes"}},
-      {"--avoid", true, {"routes"}},
-      {"--jump-cost", true, {"routes"}},
-      {"--recall-cost", true, {"routes"}},
+      {"--level", true, {"routes", "nearest"}},
+      {"--skip-restricted", false, {"routes", "nearest"}},
+      {"--avoid", true, {"routes", "nearest"}},
+      {"--jump-cost", true, {"routes", "nearest"}},
+      {"--recall-cost", true, {"routes", "nearest"}},
       {"--jump-choices", false, {"routes"}},
+      {"--via", true, {"routes"}},
+      {"--kind", true, {"nearest"}},
+      {"--count", true, {"nearest"}},
       {"--notes", false, {"check"}},
   };
   return kOptions;
@@ -95,7 +103,7 @@ void RejectForeignOptions(const CommandLine& line) {
 }
 
 // Options whose every value counts.
-bool IsRepeatable(const std::string& name) { return name == "--avoid"; }
+bool IsRepeatable(const std::string& name) { return name == "--avoid" || name == "--via"; }
 
 OutputForm ParseFormat(const std::string& text) {
   if (const auto form = OutputFormNamed(text)) return *form;
@@ -135,14 +143,6 @@ CommandLine ParseArgs(const std::vector<std::string>& args) {
   return line;
 }
 
-Listing ParseListing(const std::string& word) {
-  if (word == "towns") return Listing::Towns;
-  if (word == "outposts") return Listing::Outposts;
-  if (word == "halls") return Listing::MeetingHalls;
-  if (word == "lifestones") return Listing::Lifestones;
-  if (word == "portals") return Listing::Portals;
-  throw UsageError{"list needs one of towns, outposts, halls, lifestones, portals"};
-}
 
 ShowFilter ParseShow(const CommandLine& line) {
   ShowFilter filter;
@@ -209,7 +209,7 @@ int RunQuery(const CommandLine& line, const World& world, std::ostream& out, Mes
 int RunCommand(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
   if (line.m_szCommand == "list") {
     if (line.m_aWords.size() != 1) throw UsageError{"list needs one kind"};
-    const CResultTable table = ListLocations(world.m_catalogue, ParseListing(line.m_aWords[0]));
+    const CResultTable table = ListLocations(world.m_catalogue, ParseListing(line.m_aWords[0], "list"));
     WriteTable(out, line.m_format, world, table, messages);
     return kExitOk;
   }
@@ -221,6 +221,7 @@ int RunCommand(const CommandLine& line, const World& world, std::ostream& out, M
     return RunCheck(line, world, out, messages);
   }
   RejectWords(line);
+  if (line.m_szCommand == "nearest") return RunNearest(line, world, out, messages);
   return RunRoutes(line, world, out, messages);
 }
 
@@ -252,7 +253,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out << "wayfind-cli " << kVersion << '\n';
       return kExitOk;
     }
-    static const char* const kCommands[] = {"list", "routes", "nearby", "within", "check"};
+    static const char* const kCommands[] = {"list", "routes", "nearest", "nearby", "within", "check"};
     bool known = false;
     for (const char* c : kCommands) known = known || line.m_szCommand == c;
     if (!known) {

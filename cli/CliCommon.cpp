@@ -127,4 +127,13 @@ void WriteTable(std::ostream& out, OutputForm form, const World& world, const CR
   Render(out, form, Answer{world.m_catalogue.m_nTotal, messages.All(), &table});
 }
 
+Listing ParseListing(const std::string& word, const std::string& what) {
+  if (word == "towns") return Listing::Towns;
+  if (word == "outposts") return Listing::Outposts;
+  if (word == "halls") return Listing::MeetingHalls;
+  if (word == "lifestones") return Listing::Lifestones;
+  if (word == "portals") return Listing::Portals;
+  throw UsageError{what + " needs one of towns, outposts, halls, lifestones, portals"};
+}
+
 }  // namespace wayfind::cli

@@ -13,6 +13,7 @@
 #include "catalogue/Place.h"
 #include "catalogue/PreparedWorld.h"
 #include "output/Render.h"
+#include "results/Queries.h"
 #include "results/ResultRows.h"
 
 namespace wayfind::cli {
@@ -77,8 +78,14 @@ class Messages {
 void WriteTable(std::ostream& out, OutputForm form, const World& world, const CResultTable& table,
                 const Messages& messages);
 
+//! A kind word (towns, outposts, halls, lifestones, portals); `what` names
+//! the command or option in the usage error.
+Listing ParseListing(const std::string& word, const std::string& what);
+
 //! The route search command; its own file.
 int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Messages& messages);
+//! Nearest by travel; in the route search's file, whose options it shares.
+int RunNearest(const CommandLine& line, const World& world, std::ostream& out, Messages& messages);
 
 //! The file check command; its own file.
 int RunCheck(const CommandLine& line, const World& world, std::ostream& out, Messages& messages);

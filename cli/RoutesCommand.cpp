@@ -9,6 +9,7 @@
 #include "cli/CliCommon.h"
 #include "cli/SearchProgress.h"
 #include "results/RouteDisplay.h"
+#include "search/Nearest.h"
 #include "search/Search.h"
 
 namespace wayfind::cli {
@@ -105,8 +106,15 @@ TravelRules ParseTravelRules(const CommandLine& line, const World& world) {
 
 std::string Required(const CommandLine& line, const std::string& name) {
   const auto value = line.Get(name);
-  if (!value) throw UsageError{"routes needs " + name};
+  if (!value) throw UsageError{line.m_szCommand + " needs " + name};
   return *value;
+}
+
+// A count of answers: digits, 1 or more; huge values saturate.
+std::size_t ParseCount(const std::string& text) {
+  const std::size_t value = AllDigits(text) ? DigitsUpTo<std::size_t>(text, SIZE_MAX) : 0;
+  if (value == 0) throw UsageError{"--count needs a whole number 1 or more, not \"" + text + "\""};
+  return value;
 }
 
 // A tied recall from --lifestone or --portal; ignored, whatever PLACE it
@@ -121,25 +129,66 @@ void TieRecall(const CommandLine& line, const World& world, const std::string& o
   tied = choice.m_nPicked;
 }
 
-}  // namespace
-
-int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
-  // Every place is resolved before anything runs.
+// The options routes and nearest share: the source, the recalls, the
+// towns and the travel rules.
+SearchRequest ParseSharedOptions(const CommandLine& line, const World& world) {
   SearchRequest request;
   request.m_source = ResolvePlace(world, Required(line, "--from"), PlaceKind::Location);
-  request.m_destination = ResolvePlace(world, Required(line, "--to"), PlaceKind::Location);
   SearchOptions& options = request.m_options;
   TieRecall(line, world, "--lifestone", PlaceKind::TiedLifestone, world.m_pickers.m_tiedLifestone,
             options.m_bUseTiedLifestone, request.m_nTiedLifestone);
   TieRecall(line, world, "--portal", PlaceKind::TiedPortal, world.m_pickers.m_tiedPortal,
             options.m_bUseTiedPortal, request.m_nTiedPortal);
+  options.m_bUseTowns = line.Has("--use-towns");
+  request.m_travel = ParseTravelRules(line, world);
+  return request;
+}
+
+long long RouteNumber(const CommandLine& line) {
+  return line.Has("--route") ? ParseRouteNumber(*line.Get("--route")) : 1;
+}
+
+// The answer with route `number` shown (route 1 when out of range). For
+// nearest the direct distance is that of the shown route.
+void WriteRoutes(const CommandLine& line, const World& world, std::ostream& out, const Messages& messages,
+                 SearchResult& result, long long number, const SearchRequest& request, bool nearest) {
+  const CRouteOrder& routes = result.m_aRoutes;
+  std::size_t element = routes.ElementOf(number);
+  if (element == SIZE_MAX) element = routes.ElementOf(1);
+  const CLocationView locations(world.m_catalogue, result.m_aTemp);
+  RouteDisplay display;
+  if (element != SIZE_MAX) {
+    const std::vector<LocIdx> stops = routes.Stops(element);
+    // Each answer of nearest has a target of its own to be measured to.
+    if (nearest) result.m_dfOrigDistance = DirectDistance(locations, stops);
+    display = ShowRoute(locations, stops, routes.Distance(element), result.m_dfOrigDistance);
+  }
+  RouteAnswer route{result, number, display, request.m_travel.IsOn()};
+  // Jumps and cost are written once a cost or Jump Choices is asked for.
+  const bool jumpChoices = request.m_options.m_bJumpChoices;
+  if (line.Has("--jump-cost") || line.Has("--recall-cost") || jumpChoices) {
+    route.m_pCosts = RouteCosts{&locations, &request.m_travel};
+  }
+  route.m_bJumpChoices = jumpChoices;
+  route.m_bNearest = nearest;
+  Render(out, line.m_format, Answer{world.m_catalogue.m_nTotal, messages.All(), &display.m_table, &route});
+}
+
+}  // namespace
+
+int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
+  // Every place is resolved before anything runs.
+  SearchRequest request = ParseSharedOptions(line, world);
+  request.m_destination = ResolvePlace(world, Required(line, "--to"), PlaceKind::Location);
+  for (const std::string& via : line.GetAll("--via")) {
+    request.m_aVia.push_back(ResolvePlace(world, via, PlaceKind::Location));
+  }
+  SearchOptions& options = request.m_options;
   if (const auto cutoff = line.Get("--cutoff")) options.m_dfCutOff = ParseCutoff(*cutoff);
   if (const auto bytes = line.Get("--max-routes-memory")) options.m_nMaxRouteBytes = ParseBytes(*bytes);
-  const long long number = line.Has("--route") ? ParseRouteNumber(*line.Get("--route")) : 1;
+  const long long number = RouteNumber(line);
   options.m_bQuickSearch = !line.Has("--all-routes");
-  options.m_bUseTowns = line.Has("--use-towns");
   options.m_bJumpChoices = line.Has("--jump-choices");
-  request.m_travel = ParseTravelRules(line, world);
 
   std::atomic<bool> cancel{false};
   bool interrupted = false;
@@ -152,25 +201,21 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
     result = FindRoutes(world.m_catalogue, request, host, cancel);
     interrupted = interrupt.Interrupted();
   }
-
-  // A number outside 1..m leaves route 1 shown.
-  const CRouteOrder& routes = result.m_aRoutes;
-  std::size_t element = routes.ElementOf(number);
-  if (element == SIZE_MAX) element = routes.ElementOf(1);
-  RouteDisplay display;
-  if (element != SIZE_MAX) {
-    const CLocationView locations(world.m_catalogue, result.m_aTemp);
-    display = ShowRoute(locations, routes.Stops(element), routes.Distance(element), result.m_dfOrigDistance);
-  }
-
-  RouteAnswer route{result, number, display, request.m_travel.IsOn()};
-  // Jumps and cost are written once a cost or Jump Choices is asked for.
-  const bool costs = line.Has("--jump-cost") || line.Has("--recall-cost") || options.m_bJumpChoices;
-  const CLocationView locations(world.m_catalogue, result.m_aTemp);
-  if (costs) route.m_pCosts = RouteCosts{&locations, &request.m_travel};
-  route.m_bJumpChoices = options.m_bJumpChoices;
-  Render(out, line.m_format, Answer{world.m_catalogue.m_nTotal, messages.All(), &display.m_table, &route});
+  WriteRoutes(line, world, out, messages, result, number, request, false);
   if (interrupted) return kExitInterrupted;
+  return result.m_bStoppedByMessage ? kExitMessage : kExitOk;
+}
+
+int RunNearest(const CommandLine& line, const World& world, std::ostream& out, Messages& messages) {
+  const SearchRequest request = ParseSharedOptions(line, world);
+  const Listing kind = ParseListing(Required(line, "--kind"), "--kind");
+  const std::size_t count = line.Has("--count") ? ParseCount(*line.Get("--count")) : kDefaultNearestCount;
+  const long long number = RouteNumber(line);
+  // Fast enough to need neither a progress line nor Ctrl-C.
+  CProgressLine progress(messages.Stream(), false);
+  CliHost host(messages, progress);
+  SearchResult result = FindNearest(world.m_catalogue, request, ListedEntries(world.m_catalogue, kind), count, host);
+  WriteRoutes(line, world, out, messages, result, number, request, true);
   return result.m_bStoppedByMessage ? kExitMessage : kExitOk;
 }
 

@@ -45,13 +45,25 @@ std::string JsonFindings(const std::vector<CFileFinding>& findings) {
   return out + "]";
 }
 
+// A route's cost when costs were asked for, else its distance.
+double RouteCost(const RouteAnswer& route, std::size_t element) {
+  const CRouteOrder& routes = route.m_result.m_aRoutes;
+  if (!route.m_pCosts) return routes.Distance(element);
+  const RouteJumps jumps = JumpsOf(*route.m_pCosts->m_pLocations, routes.Stops(element));
+  return routes.Distance(element) + Penalty(*route.m_pCosts->m_pRules, jumps);
+}
+
 std::string SummaryText(const Answer& answer) {
   if (answer.m_pCheck != nullptr) return CheckSummary(*answer.m_pCheck);
   if (answer.m_pRoute == nullptr) return std::to_string(Table(answer).m_aRows.size()) + " rows\n";
   const CRouteOrder& routes = answer.m_pRoute->m_result.m_aRoutes;
   if (routes.empty()) return "0 routes\n";
-  return std::to_string(routes.size()) + " routes, shortest " + CFormat("%.1f", routes.Distance(routes.size() - 1)) +
-         "\n";
+  const RouteAnswer& route = *answer.m_pRoute;
+  const std::size_t first = routes.size() - 1;
+  if (route.m_bNearest) {
+    return std::to_string(routes.size()) + " routes, nearest " + CFormat("%.1f", RouteCost(route, first)) + "\n";
+  }
+  return std::to_string(routes.size()) + " routes, shortest " + CFormat("%.1f", routes.Distance(first)) + "\n";
 }
 
 // "routes", "direct" and "shown" of a route search, each followed by ", ".

@@ -16,7 +16,9 @@
 //! - Text: the plain form (PlainText) with "\n" line ends, texts as recorded.
 //! - Plotmark: the map-viewer form (PlotmarkText), "\r\n" line ends.
 //! - Summary: "<n> rows\n"; for a route search "<m> routes, shortest
-//!   <"%.1f" of route 1>\n", or "0 routes\n".
+//!   <"%.1f" of route 1>\n", or "0 routes\n"; for nearest by travel
+//!   "<m> routes, nearest <"%.1f" of route 1's cost (its distance when no
+//!   cost is asked for)>\n".
 //! - Json: one line, `{"total": N, "messages": [...], "rows": [...]}`; a
 //!   route search adds `"routes"` (route 1 first: distance and stops),
 //!   `"direct"`, `"left_out"` (the portals the travel rules left out, only
@@ -82,6 +84,9 @@ struct RouteAnswer {
   std::optional<RouteCosts> m_pCosts;
   //! Jump Choices: the Text form begins with the front line.
   bool m_bJumpChoices = false;
+  //! Nearest by travel: the summary names the nearest, and "direct" is the
+  //! shown route's.
+  bool m_bNearest = false;
 };
 
 //! The front of a Jump Choices search on one line, by increasing jumps:

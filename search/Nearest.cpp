@@ -9,10 +9,6 @@
 namespace wayfind {
 namespace {
 
-// No jump or recall cost exists yet: every waypoint weighs its leg alone.
-constexpr double kJumpCost = 0.0;
-constexpr double kRecallCost = 0.0;
-
 // The route to `via`, then the target, with its legs summed in route order.
 std::vector<LocIdx> RouteStops(const engine::TravelGraph& graph, const std::vector<engine::Pos>& prev,
                                engine::Pos source, const engine::TravelTarget& target, engine::Pos via,
@@ -50,7 +46,7 @@ SearchResult FindNearest(const CCatalogue& catalogue, const SearchRequest& reque
       WaypointSet(catalogue, std::move(portals), request.m_options.m_bUseTowns, {source});
 
   const CLocationView locations(catalogue, result.m_aTemp);
-  const engine::TravelGraph graph = engine::TravelGraph::Of(locations, nodes, kJumpCost, kRecallCost);
+  const engine::TravelGraph graph = engine::TravelGraph::Of(locations, nodes, request.m_travel);
   std::vector<engine::TravelTarget> targets;
   const TravelRules& rules = request.m_travel;
   for (const LocIdx c : candidates) {

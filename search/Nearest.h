@@ -2,7 +2,8 @@
 //! Nearest by travel: from the source, the entries of one kind the player
 //! reaches soonest over the route search's waypoints (portals the travel
 //! rules keep, the recall spells when used, the towns when used), each
-//! answered as an ordinary route.
+//! answered as an ordinary route. With a jump or recall cost the search
+//! weighs each waypoint left by it and the answers are ordered by cost.
 //!
 //! The answer's routes are in result order like a route search's: route n
 //! of m is the n-th nearest (element m - n). Each route is the route to

@@ -129,15 +129,15 @@ class ForwardSearch {
 
 }  // namespace
 
-TravelGraph TravelGraph::Of(const CLocationView& locations, std::span<const LocIdx> nodes, double jumpCost,
-                            double recallCost) {
+TravelGraph TravelGraph::Of(const CLocationView& locations, std::span<const LocIdx> nodes,
+                            const TravelRules& rules) {
   TravelGraph graph;
   graph.m_aNodeIdx.assign(nodes.begin(), nodes.end());
   for (const LocIdx i : nodes) {
     const CLocation& loc = locations[i];
     graph.m_aDeparture.push_back(DeparturePoint(loc));
     graph.m_aOwn.push_back(OwnPoint(loc));
-    graph.m_aPenalty.push_back(!IsPortal(loc) ? 0.0 : loc.m_bRecallEntry ? recallCost : jumpCost);
+    graph.m_aPenalty.push_back(LeavingPenalty(rules, loc));
   }
   return graph;
 }

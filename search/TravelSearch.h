@@ -28,6 +28,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Geometry.h"
+#include "search/TravelRules.h"
 
 namespace wayfind::engine {
 
@@ -40,10 +41,9 @@ struct TravelGraph {
   std::vector<MapPoint> m_aOwn;        //!< per position
   std::vector<double> m_aPenalty;      //!< pen per position
 
-  //! The graph of `nodes`, each waypoint weighing `jumpCost` when it is a
-  //! portal and `recallCost` when it is a recall entry.
-  static TravelGraph Of(const CLocationView& locations, std::span<const LocIdx> nodes, double jumpCost,
-                        double recallCost);
+  //! The graph of `nodes`, each waypoint weighing the jump cost of `rules`
+  //! when it is a portal and the recall cost when it is a recall entry.
+  static TravelGraph Of(const CLocationView& locations, std::span<const LocIdx> nodes, const TravelRules& rules);
   Pos Size() const { return static_cast<Pos>(m_aNodeIdx.size()); }
   double Leg(Pos from, MapPoint to) const { return PointDistance(m_aDeparture[from], to); }
 };

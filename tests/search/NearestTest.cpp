@@ -149,21 +149,6 @@ TEST(NearestByTravel, ValueIsTheLeastOverEveryPath) {
   }
 }
 
-// Home (#0) has Lifestone A 3 east; the Home Gate (#2, "Level 20+") by the
-// door leads to a lifestone 40 north, beside which stands Lifestone B (#4)
-// 0.5 away; Lifestone C lies 8 west. Walking, A (3) and C (8) come before
-// B (40.5); by the gate B is 1 + 0.5 away. The Shore Gate leads back
-// home, 0.5 east of it.
-constexpr const char* kHome = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
-Home,TownA,0.0N,0.0E,,,,
-Lifestone,,0.0N,3.0E,,,,A
-Home Gate,Far Field,0.0N,1.0E,40.0N,0.0E,Level 20+,
-Far Field,TownG,40.0N,0.0E,,,,
-Lifestone,,40.5N,0.0E,,,,B
-Lifestone,,0.0N,8.0W,,,,C
-Shore Gate,Home,0.0N,2.0E,0.0N,0.5E,,
-)";
-
 std::vector<std::vector<LocIdx>> NearestRoutes(const PreparedWorld& world, const SearchRequest& request,
                                                const std::vector<LocIdx>& candidates, std::size_t count,
                                                RecordingHost& host, SearchResult* keep = nullptr) {
@@ -190,6 +175,12 @@ TEST(NearestByTravel, APortalBringsAFarLifestoneFirst) {
   EXPECT_DOUBLE_EQ(result.m_dfOrigDistance, 40.5);
   // Cut to the count asked for.
   EXPECT_EQ(NearestRoutes(world, request, lifestones, 1, host), (Routes{{0, 2, 4}}));
+  // A jump costing 2 puts the gate's 1.5 behind walking 3; the distance
+  // stays the legs'.
+  request.m_travel.m_dfJumpCost = 2.0;
+  EXPECT_EQ(NearestRoutes(world, request, lifestones, 5, host, &result), (Routes{{0, 1}, {0, 2, 4}, {0, 5}}));
+  EXPECT_EQ(result.m_aRoutes.Distance(result.m_aRoutes.ElementOf(2)), 1.5);
+  request.m_travel.m_dfJumpCost = 0.0;
   // At level 10 the gate is left out: walking order.
   request.m_travel.m_nMyLevel = 10;
   EXPECT_EQ(NearestRoutes(world, request, lifestones, 5, host, &result), (Routes{{0, 1}, {0, 5}, {0, 4}}));

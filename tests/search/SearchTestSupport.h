@@ -69,6 +69,21 @@ Gate Four,Far3,3.0S,0.0E,2.0S,10.0E,Levels 1-10,
 Gate Five,Far4,0.0N,6.0W,4.0N,10.0E,,
 )";
 
+// Home (#0) has Lifestone A 3 east; the Home Gate (#2, "Level 20+") by the
+// door leads to Far Field, 40 north, beside which stands Lifestone B (#4)
+// 0.5 away; Lifestone C lies 8 west. Walking, A (3) and C (8) come before
+// B (40.5); by the gate B is 1 + 0.5 away. The Shore Gate leads back
+// home, 0.5 east of it.
+inline constexpr const char* kHome = R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Home,TownA,0.0N,0.0E,,,,
+Lifestone,,0.0N,3.0E,,,,A
+Home Gate,Far Field,0.0N,1.0E,40.0N,0.0E,Level 20+,
+Far Field,TownG,40.0N,0.0E,,,,
+Lifestone,,40.5N,0.0E,,,,B
+Lifestone,,0.0N,8.0W,,,,C
+Shore Gate,Home,0.0N,2.0E,0.0N,0.5E,,
+)";
+
 inline std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 inline std::vector<std::vector<LocIdx>> StopsOf(const CRouteOrder& routes) {
