@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <string_view>
@@ -18,46 +19,180 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // that matters on a map measured in tenths.
 constexpr double kBoundSlack = 1e-9;
 
-// Each waypoint's shortest remainder to the destination over the complete
-// graph of legs (the revisit rule ignored), and the waypoint it goes on to.
-struct Remainders {
-  std::vector<double> m_aDist;
-  std::vector<Pos> m_aNext;  //!< the destination where no waypoint shortens the start value
-};
-
-// Dijkstra towards the destination from the start values `dist`, the
-// positions marked in `settled` being final already. The unsettled
-// position with the smallest finite remainder is settled next (a later
-// position replaces the choice only when strictly smaller, so ties go to
-// the lowest) and shortens the others through itself. A NaN remainder or
-// leg shortens nothing and a NaN remainder is never shortened, as no
-// comparison with NaN holds; an infinite one is never settled.
-// With `penalty`, each weight is (leg + penalty of the position left) + remainder.
-Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist,
-                              std::vector<unsigned char> settled, std::span<const double> penalty = {}) {
-  const std::size_t n = graph.Size();
-  std::vector<Pos> next(n, graph.Destination());
-  for (;;) {
-    std::size_t p = n;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!settled[i] && dist[i] < kInf && (p == n || dist[i] < dist[p])) p = i;
+// The waypoints a settled one may still shorten, in a 2-d tree over their
+// departure points. Each node keeps its box, the smallest penalty and the
+// largest remainder of the unsettled waypoints below it. A node is skipped
+// when even its nearest box point with its smallest penalty could not
+// shorten its largest remainder: the rounded leg to any point in the box is
+// at least the box's rounded distance (each rounding step is monotone), so
+// the skip never loses a strict improvement.
+class ImprovableTree {
+ public:
+  ImprovableTree(const WaypointGraph& graph, const std::vector<double>& dist, const std::vector<unsigned char>& settled,
+                 std::span<const double> penalty)
+      : m_aKey(graph.Size(), -kInf), m_aLeafOf(graph.Size(), kNoNode) {
+    for (Pos j = 0; j < graph.Size(); ++j) {
+      const MapPoint d = graph.DeparturePointOf(j);
+      // A NaN remainder is never shortened; from a departure point that is
+      // not finite every leg is NaN or infinite and shortens nothing.
+      if (settled[j] || std::isnan(dist[j]) || !std::isfinite(d.lat) || !std::isfinite(d.lon)) continue;
+      m_aItem.push_back({d, penalty.empty() ? 0.0 : penalty[j], j});
+      m_aKey[j] = dist[j];
     }
-    if (p == n) break;
-    settled[p] = 1;
-    for (Pos j = 0; j < n; ++j) {
-      if (settled[j]) continue;
-      const double leg = graph.AnyLeg(j, static_cast<Pos>(p));
-      const double w = (penalty.empty() ? leg : leg + penalty[j]) + dist[p];
-      if (w < dist[j]) {
-        dist[j] = w;
-        next[j] = static_cast<Pos>(p);
+    if (!m_aItem.empty()) Build(0, m_aItem.size(), kNoNode);
+  }
+
+  //! `j` is settled, or its remainder went down to `dist`.
+  void Update(Pos j, double dist) {
+    if (m_aLeafOf[j] == kNoNode) return;
+    m_aKey[j] = dist;
+    std::uint32_t at = m_aLeafOf[j];
+    Node& leaf = m_aNode[at];
+    double top = -kInf;
+    for (std::size_t k = leaf.m_nBegin; k < leaf.m_nEnd; ++k) top = std::max(top, m_aKey[m_aItem[k].m_nPos]);
+    leaf.m_dfMaxDist = top;
+    for (at = leaf.m_nParent; at != kNoNode; at = m_aNode[at].m_nParent) {
+      Node& node = m_aNode[at];
+      const double joined = std::max(m_aNode[node.m_nLeft].m_dfMaxDist, m_aNode[node.m_nRight].m_dfMaxDist);
+      if (joined == node.m_dfMaxDist) break;
+      node.m_dfMaxDist = joined;
+    }
+  }
+
+  //! Calls `visit(j)` for every unsettled waypoint whose remainder a leg
+  //! to `to` plus `distTo` might shorten (and for some that it cannot).
+  template <typename Visit>
+  void ForEachCandidate(MapPoint to, double distTo, Visit&& visit) {
+    if (m_aNode.empty()) return;
+    m_aStack.assign(1, 0);
+    while (!m_aStack.empty()) {
+      const Node& node = m_aNode[m_aStack.back()];
+      m_aStack.pop_back();
+      if (!((BoxDistance(node, to) + node.m_dfMinPenalty) + distTo < node.m_dfMaxDist)) continue;
+      if (node.m_nLeft == kNoNode) {
+        for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {
+          const Pos j = m_aItem[k].m_nPos;
+          if (m_aKey[j] != -kInf) visit(j);
+        }
+      } else {
+        m_aStack.push_back(node.m_nLeft);
+        m_aStack.push_back(node.m_nRight);
       }
     }
   }
-  return {std::move(dist), std::move(next)};
-}
+
+ private:
+  static constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::size_t kLeafSize = 8;
+  struct Item {
+    MapPoint m_point;
+    double m_dfPenalty;
+    Pos m_nPos;
+  };
+  struct Node {
+    double m_dfMinLat, m_dfMaxLat, m_dfMinLon, m_dfMaxLon;
+    double m_dfMinPenalty;
+    double m_dfMaxDist;
+    std::size_t m_nBegin, m_nEnd;
+    std::uint32_t m_nLeft = kNoNode, m_nRight = kNoNode, m_nParent = kNoNode;
+  };
+
+  // The same steps as PointDistance, with each difference the smallest
+  // the box allows.
+  static double BoxDistance(const Node& node, MapPoint to) {
+    const double dlat = to.lat < node.m_dfMinLat ? node.m_dfMinLat - to.lat
+                        : to.lat > node.m_dfMaxLat ? to.lat - node.m_dfMaxLat
+                                                   : 0.0;
+    const double dlon = to.lon < node.m_dfMinLon ? node.m_dfMinLon - to.lon
+                        : to.lon > node.m_dfMaxLon ? to.lon - node.m_dfMaxLon
+                                                   : 0.0;
+    const double lat2 = dlat * dlat;
+    const double lon2 = dlon * dlon;
+    return __builtin_sqrt(lat2 + lon2);
+  }
+
+  std::uint32_t Build(std::size_t begin, std::size_t end, std::uint32_t parent) {
+    const auto index = static_cast<std::uint32_t>(m_aNode.size());
+    m_aNode.push_back({kInf, -kInf, kInf, -kInf, kInf, -kInf, begin, end});
+    Node box = m_aNode.back();
+    for (std::size_t k = begin; k < end; ++k) {
+      const Item& item = m_aItem[k];
+      box.m_dfMinLat = std::min(box.m_dfMinLat, item.m_point.lat);
+      box.m_dfMaxLat = std::max(box.m_dfMaxLat, item.m_point.lat);
+      box.m_dfMinLon = std::min(box.m_dfMinLon, item.m_point.lon);
+      box.m_dfMaxLon = std::max(box.m_dfMaxLon, item.m_point.lon);
+      box.m_dfMinPenalty = std::min(box.m_dfMinPenalty, item.m_dfPenalty);
+      box.m_dfMaxDist = std::max(box.m_dfMaxDist, m_aKey[item.m_nPos]);
+    }
+    box.m_nParent = parent;
+    if (end - begin <= kLeafSize) {
+      for (std::size_t k = begin; k < end; ++k) m_aLeafOf[m_aItem[k].m_nPos] = index;
+      m_aNode[index] = box;
+      return index;
+    }
+    const bool byLat = box.m_dfMaxLat - box.m_dfMinLat >= box.m_dfMaxLon - box.m_dfMinLon;
+    const std::size_t mid = begin + (end - begin) / 2;
+    std::nth_element(m_aItem.begin() + std::ptrdiff_t(begin), m_aItem.begin() + std::ptrdiff_t(mid),
+                     m_aItem.begin() + std::ptrdiff_t(end), [byLat](const Item& a, const Item& b) {
+                       return byLat ? a.m_point.lat < b.m_point.lat : a.m_point.lon < b.m_point.lon;
+                     });
+    m_aNode[index] = box;
+    const std::uint32_t left = Build(begin, mid, index);
+    const std::uint32_t right = Build(mid, end, index);
+    m_aNode[index].m_nLeft = left;
+    m_aNode[index].m_nRight = right;
+    return index;
+  }
+
+  std::vector<Item> m_aItem;
+  std::vector<Node> m_aNode;
+  std::vector<double> m_aKey;  //!< remainder of each member; -inf once settled or when no member
+  std::vector<std::uint32_t> m_aLeafOf;
+  std::vector<std::uint32_t> m_aStack;
+};
 
 }  // namespace
+
+// The unsettled position with the smallest finite remainder is settled
+// next (ties to the lowest position: the heap orders by remainder, then
+// position) and shortens through itself the others it strictly improves.
+Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist, std::vector<unsigned char> settled,
+                              std::span<const double> penalty) {
+  const std::size_t n = graph.Size();
+  std::vector<Pos> next(n, graph.Destination());
+  ImprovableTree tree(graph, dist, settled, penalty);
+  using Entry = std::pair<double, Pos>;
+  std::vector<Entry> heap;
+  for (Pos i = 0; i < n; ++i) {
+    if (!settled[i] && dist[i] < kInf) heap.emplace_back(dist[i], i);
+  }
+  std::make_heap(heap.begin(), heap.end(), std::greater<>());
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    const auto [value, p] = heap.back();
+    heap.pop_back();
+    // A remainder only goes down, so an entry of an older value is stale.
+    if (settled[p] || value != dist[p]) continue;
+    settled[p] = 1;
+    tree.Update(p, -kInf);
+    const MapPoint to = graph.OwnPointOf(p);
+    // From a point that is not finite every leg is NaN or infinite.
+    if (!std::isfinite(to.lat) || !std::isfinite(to.lon)) continue;
+    const double distP = dist[p];
+    tree.ForEachCandidate(to, distP, [&](Pos j) {
+      const double leg = graph.AnyLeg(j, p);
+      const double w = penalty.empty() ? leg + distP : (leg + penalty[j]) + distP;
+      if (w < dist[j]) {
+        dist[j] = w;
+        next[j] = p;
+        tree.Update(j, w);
+        heap.emplace_back(w, j);
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      }
+    });
+  }
+  return {std::move(dist), std::move(next)};
+}
 
 WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx,
                              LocIdx source, LocIdx destination, double cutoff, bool forEnumeration)
@@ -144,7 +279,8 @@ void WaypointGraph::BuildBounds() {
   // would fail the cutoff test) is bounded through the others.
   std::vector<double> start(n, kInf);
   start[m_nDest] = 0.0;
-  const std::vector<double> rest = ShortestRemainders(*this, std::move(start), std::vector<unsigned char>(n, 0)).m_aDist;
+  const std::vector<double> rest =
+      ShortestRemainders(*this, std::move(start), std::vector<unsigned char>(n, 0), {}).m_aDist;
   m_aBound.resize(n);
   for (std::size_t i = 0; i < n; ++i) m_aBound[i] = rest[i] * (1.0 - kBoundSlack);
   m_aOrder.resize(n * n);

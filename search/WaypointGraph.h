@@ -55,6 +55,8 @@ class WaypointGraph {
   //! lower bound never prunes a route whose total is exactly the cutoff.
   double PruneLimit() const { return m_dfPruneLimit; }
   LocIdx Catalogue(Pos p) const { return m_aNodeIdx[p]; }
+  MapPoint DeparturePointOf(Pos p) const { return m_aDeparture[p]; }
+  MapPoint OwnPointOf(Pos p) const { return m_aOwn[p]; }
 
   //! The leg from the matrix (enumeration only).
   double Leg(Pos from, Pos to) const { return m_aLeg[std::size_t(from) * m_nSize + to]; }
@@ -120,6 +122,27 @@ struct ShortestPath {
   std::vector<LocIdx> m_aStops;
   double m_dfDistance = 0.0;
 };
+
+//! Each waypoint's shortest remainder to the destination over the complete
+//! graph of legs (the revisit rule ignored), and the waypoint it goes on to.
+struct Remainders {
+  std::vector<double> m_aDist;
+  std::vector<Pos> m_aNext;  //!< the destination where no waypoint shortens the start value
+};
+
+//! Dijkstra towards the destination from the start values `dist`, the
+//! positions marked in `settled` being final already (they shorten
+//! nothing). The unsettled position with the smallest finite remainder is
+//! settled next, ties to the lowest position, and shortens each unsettled
+//! j for which (leg(j, p) + penalty[j]) + dist[p] is strictly smaller than
+//! dist[j] (no penalty term when `penalty` is empty: the same doubles as a
+//! penalty of 0). A NaN remainder or leg shortens nothing and a NaN
+//! remainder is never shortened; an infinite one is never settled.
+//! Results are those of the plain quadratic loop, bit for bit; a 2-d tree
+//! over the departure points visits only waypoints a settled one might
+//! shorten.
+Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist, std::vector<unsigned char> settled,
+                              std::span<const double> penalty);
 
 //! The single shortest route (backwards Dijkstra, ties to the lowest
 //! position), or none when walking straight is the shortest.
