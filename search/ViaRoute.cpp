@@ -20,6 +20,7 @@ SearchResult FindViaRoute(const CCatalogue& catalogue, const SearchRequest& requ
   SearchRequest segment = request;
   segment.m_aVia.clear();
   segment.m_options.m_bQuickSearch = true;
+  segment.m_options.m_bJumpChoices = false;
   SearchResult joined;
   std::vector<LocIdx> stops;
   double distance = 0.0;

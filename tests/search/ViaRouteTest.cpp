@@ -39,12 +39,17 @@ TEST(ViaRoute, JoinsTheShortestRouteOfEachSegment) {
     bool allRoutes;
     std::vector<LocIdx> stops;
     std::vector<std::string> temps;  // names, in order
+    bool jumpChoices = false;
+    double distance = 3.0;
   };
   const PlaceChoice birch = PlaceChoice::Picked(1), alder = PlaceChoice::Picked(0);
   const Case cases[] = {
       {"picked", {birch}, false, {0, 3, 1, t + 1, 2}, {"Lifestone Recall", "Lifestone Recall"}},
-      // Each segment searches shortest only, whatever the option.
+      // Each segment searches shortest only, whatever the options.
       {"all routes asked", {birch}, true, {0, 3, 1, t + 1, 2}, {"Lifestone Recall", "Lifestone Recall"}},
+      // A jump costing 10 makes the free recall to Birch (9) the least
+      // cost; Jump Choices alone would take the gate.
+      {"jump choices asked", {birch}, false, {0, t, 1, t + 1, 2}, {"Lifestone Recall", "Lifestone Recall"}, true, 10.0},
       {"same place twice", {birch, birch}, false, {0, 3, 1, t + 1, 2}, {"Lifestone Recall", "Lifestone Recall"}},
       {"the source again", {alder, birch}, false, {0, 3, 1, t + 1, 2}, {"Lifestone Recall", "Lifestone Recall"}},
       // The typed stop is the first segment's entry; the second segment's
@@ -61,13 +66,15 @@ TEST(ViaRoute, JoinsTheShortestRouteOfEachSegment) {
     request.m_source = alder;
     request.m_destination = PlaceChoice::Picked(2);
     request.m_options.m_bQuickSearch = !c.allRoutes;
+    request.m_options.m_bJumpChoices = c.jumpChoices;
+    request.m_travel.m_dfJumpCost = c.jumpChoices ? 10.0 : 0.0;
     request.m_options.m_bUseTiedLifestone = true;
     request.m_nTiedLifestone = 4;
     request.m_aVia = c.via;
     const auto [result, host] = RunSearch(FindRoutes, world.m_catalogue, request);
     ASSERT_EQ(result.m_aRoutes.size(), 1u);
     EXPECT_EQ(result.m_aRoutes.Stops(0), c.stops);
-    EXPECT_EQ(result.m_aRoutes.Distance(0), 3.0);
+    EXPECT_EQ(result.m_aRoutes.Distance(0), c.distance);
     EXPECT_EQ(Bits(result.m_dfOrigDistance), Bits(std::sqrt(200.0)));
     std::vector<std::string> temps;
     for (const CLocation& temp : result.m_aTemp) temps.push_back(temp.m_szName);
