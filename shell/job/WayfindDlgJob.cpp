@@ -29,6 +29,8 @@ void CWayfindDlg::OnFindRoutes() {
   NoteSearch();
   m_bCancelSearch = false;
   ResetResults();
+  // The focus comes back where it was once the window is enabled again.
+  m_pFocusBeforeSearch = focusWidget();
   m_dlgSearching.Open(this);
   setEnabled(false);
   if (!m_searchJob.Start(m_catalogue, MakeSearchRequest(), m_bCancelSearch, &m_dlgSearching,
@@ -42,6 +44,7 @@ void CWayfindDlg::OnSearchJobEnded() {
   setEnabled(true);
   m_dlgSearching.Finish();
   activateWindow();
+  if (m_pFocusBeforeSearch) m_pFocusBeforeSearch->setFocus(Qt::OtherFocusReason);
   OnSearchEnded(std::move(result));
 
   const PendingClose pending = std::exchange(m_pendingClose, PendingClose::None);

@@ -101,12 +101,12 @@ CMapLink::CMapLink(CWayfindDlg& dlg, const MapSettings& saved) : QObject(&dlg), 
   m_pDock->hide();
   dlg.DockSidePanel(m_pDock);
 
-  m_pAction = new QAction(MapIcon(), "Map", this);
+  m_pAction = new QAction(MapIcon(), "&Map", this);
   m_pAction->setObjectName("actionMap");
   m_pAction->setToolTip("Show Map");
   m_pAction->setCheckable(true);
   m_pAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-  dlg.AddToolbarAction(m_pAction, kCmdToggleLink);
+  dlg.AddToolbarAction(m_pAction, kCmdToggleLink, CWayfindDlg::WindowMenu::View);
   connect(m_pAction, &QAction::toggled, this, &CMapLink::SetShown);
   connect(m_pWindow, &CMapWindow::shownChanged, this, [this](bool shown) {
     m_pAction->setChecked(shown);

@@ -45,7 +45,7 @@ CLocationsWatch::CLocationsWatch(CWayfindDlg& dlg)
   m_pCheckFile->setObjectName("actionCheckFile");
   m_pCheckFile->setToolTip("Check File");
   m_pCheckFile->setEnabled(!m_szPath.isEmpty());
-  dlg.AddToolbarAction(m_pCheckFile, kCmdListPortals);
+  dlg.AddToolbarAction(m_pCheckFile, kCmdListPortals, CWayfindDlg::WindowMenu::File);
   connect(m_pCheckFile, &QAction::triggered, this, &CLocationsWatch::OnCheckFile);
 
   m_settle.setSingleShot(true);

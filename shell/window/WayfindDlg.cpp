@@ -72,6 +72,7 @@ class WaitCursor {
 void SetReadOnly(QLineEdit* edit, bool readOnly) {
   if (edit->isReadOnly() == readOnly) return;
   edit->setReadOnly(readOnly);
+  edit->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
   edit->style()->unpolish(edit);
   edit->style()->polish(edit);
 }
@@ -121,6 +122,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   CreateToolBar();
   CreateRecentMenu();
   CreateControls();
+  CreateMenuBar();
   CreateBindings();
   ConnectControls();
   ConnectTravel();
@@ -302,6 +304,8 @@ void CWayfindDlg::OnInitDialog() {
   m_aRecent = DecodeRecent(m_settings.m_szRecentSearches);
   RebuildRecentMenu();
   PlaceAtStart();
+  // The first thing a player does is choose where from.
+  m_src.m_pPicker->setFocus(Qt::OtherFocusReason);
   AutoSizeColumns();
   m_bInitialized = true;
   if (!m_szStartupMessage.empty()) ShowMessageWithoutWaiting(this, m_szStartupMessage);

@@ -31,6 +31,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPointer>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -61,6 +62,7 @@ class QLineEdit;
 class QDockWidget;
 class QMainWindow;
 class QMenu;
+class QMenuBar;
 class QMenu;
 class QRadioButton;
 class QTableView;
@@ -109,7 +111,15 @@ class CWayfindDlg : public QDialog {
   //! Puts `action` on the toolbar after the button of command `afterCommand`
   //! (at the end when there is no such button) and lets its shortcut work
   //! wherever the focus is in the window.
-  void AddToolbarAction(QAction* action, int afterCommand = kSeparator);
+  //! The window's menus.
+  enum class WindowMenu { File, Search, View, Help };
+  //! Puts `action` on the toolbar as above and into `menu` (by default the
+  //! menu of command `afterCommand`, after it; the Search menu without one),
+  //! so that every command has a keyboard path.
+  void AddToolbarAction(QAction* action, int afterCommand = kSeparator, std::optional<WindowMenu> menu = std::nullopt);
+  //! Puts `action` into a menu only (placed as for AddToolbarAction).
+  void AddMenuAction(QAction* action, int afterCommand = kSeparator, std::optional<WindowMenu> menu = std::nullopt);
+  QMenuBar* MenuBar() const { return m_pMenuBar; }
   //! Docks `panel` beside the controls (right by default); it never covers them.
   void DockSidePanel(QDockWidget* panel, Qt::DockWidgetArea side = Qt::RightDockWidgetArea);
   Qt::DockWidgetArea SidePanelArea(QDockWidget* panel) const;
@@ -317,6 +327,7 @@ class CWayfindDlg : public QDialog {
   //! A search about to run: the last places and the front of "Recent".
   void NoteSearch();
   void CreateRecentMenu();
+  void CreateMenuBar();
   //! The result group and list fill the body beyond the other controls.
   void LayOutResults();
   void FitLastColumn();
@@ -351,6 +362,9 @@ class CWayfindDlg : public QDialog {
   QAction* m_pRecentAction = nullptr;
   QMenu* m_pRecentMenu = nullptr;
   QAction* m_pSwapAction = nullptr;
+  QMenuBar* m_pMenuBar = nullptr;
+  std::map<WindowMenu, QMenu*> m_menus;
+  QPointer<QWidget> m_pFocusBeforeSearch;
   std::vector<int> m_aIconOf;  //!< icon index of every loaded record
   //! Temporary entries and found routes of the last command.
   SearchResult m_search;

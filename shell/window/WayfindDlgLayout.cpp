@@ -63,6 +63,8 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& label, 
   edit->setObjectName(name);
   edit->setAccessibleName(WithoutColon(label));
   edit->setReadOnly(readOnly);
+  // Tab passes over what cannot be typed into; a click or a screen reader still reaches it.
+  if (readOnly) edit->setFocusPolicy(Qt::ClickFocus);
   return edit;
 }
 
@@ -145,7 +147,8 @@ void CWayfindDlg::CreateToolBar() {
   }
 }
 
-void CWayfindDlg::AddToolbarAction(QAction* action, int afterCommand) {
+void CWayfindDlg::AddToolbarAction(QAction* action, int afterCommand, std::optional<WindowMenu> menu) {
+  AddMenuAction(action, afterCommand, menu);
   QAction* before = nullptr;
   if (QAction* anchor = Action(afterCommand)) {
     const QList<QAction*> actions = m_wndToolBar->actions();

@@ -101,7 +101,7 @@ void MapLinkTest::mapButtonFollowsLinkToPlotmark() {
   QAction* map = actions[at + 1];
   QCOMPARE(map, m_link->Action());
   QCOMPARE(map->objectName(), QString("actionMap"));
-  QCOMPARE(map->text(), QString("Map"));
+  QCOMPARE(map->text(), QString("&Map"));
   QCOMPARE(map->toolTip(), QString("Show Map"));
   QVERIFY(map->isCheckable());
   QVERIFY(!map->isChecked());

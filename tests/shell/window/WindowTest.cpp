@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
@@ -399,6 +401,70 @@ class WindowTest : public QObject {
     int widths = 0;
     for (int c = 0; c < kColumnCount; ++c) widths += list->isColumnHidden(c) ? 0 : list->columnWidth(c);
     QVERIFY(widths >= list->viewport()->width());
+  }
+
+  // --- Keyboard ---------------------------------------------------------------
+
+  void tabStartsAtTheSourcePickerAndPassesOverReadOnlyFields() {
+    const Started dlg;
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>(dlg.get(), "sourcePicker"));
+    const auto tabStops = [&] {
+      QStringList names;
+      for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QWidget* w = QApplication::focusWidget();
+        const auto* edit = qobject_cast<const QLineEdit*>(w);
+        names << (edit != nullptr && edit->isReadOnly() ? "read-only " : "") + w->objectName();
+      }
+      return names;
+    };
+    const QStringList first = tabStops();
+    QVERIFY(first.filter("read-only").isEmpty());
+    QVERIFY(first.contains("cutoffEdit"));
+    QVERIFY(!first.contains("sourceLat"));
+    // A field that can be typed into is a tab stop again.
+    Find<QRadioButton>(dlg.get(), "sourceCoordinatesMode")->click();
+    QVERIFY(tabStops().contains("sourceLat"));
+    // Screen readers still reach the read-only fields.
+    QVERIFY(!Find<QLineEdit>(dlg.get(), "totalCount")->accessibleName().isEmpty());
+    QVERIFY(Find<QLineEdit>(dlg.get(), "totalCount")->focusPolicy() & Qt::ClickFocus);
+  }
+
+  void everyCommandIsInAMenuWithAMnemonicAndTheFocusStaysAfterASearch() {
+    const Started dlg;
+    int runs = 0;
+    dlg->SetSearchFunction(CountingSearch(runs));
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    QStringList titles;
+    QList<QAction*> inMenus;
+    for (QAction* menu : dlg->MenuBar()->actions()) {
+      titles << menu->text();
+      inMenus << menu->menu()->actions();
+    }
+    QCOMPARE(titles, QStringList({"&File", "&Search", "&View", "&Help"}));
+    for (QAction* action : Find<QToolBar>(dlg.get(), "toolbar")->actions()) {
+      if (action->isSeparator()) continue;
+      QVERIFY2(inMenus.contains(action) || action->menu() != nullptr, qPrintable(action->objectName()));
+      QVERIFY2(action->text().contains('&') || action->menu() != nullptr, qPrintable(action->text()));
+    }
+    QVERIFY(inMenus.contains(Find<QMenu>(dlg.get(), "recentMenu")->menuAction()));
+    // Alt and the letter open a menu.
+    QTest::keyClick(dlg.get(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(Find<QMenu>(dlg.get(), "searchMenu")->isVisible());
+    QTest::keyClick(Find<QMenu>(dlg.get(), "searchMenu"), Qt::Key_Escape);
+    QTRY_VERIFY(!Find<QMenu>(dlg.get(), "searchMenu")->isVisible());
+    // After a search the focus is where it was.
+    auto* cutoff = Find<QLineEdit>(dlg.get(), "cutoffEdit");
+    cutoff->setFocus();
+    QTest::keyClick(cutoff, Qt::Key_F5);
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(runs, 1);
+    QTRY_COMPARE(QApplication::focusWidget(), cutoff);
   }
 };
 
