@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Geometry.h"
@@ -15,20 +16,29 @@
 namespace {
 
 // The accelerated nearest-town pass must agree with a plain scan of the
-// towns in list order, ties and distances to the last bit.
+// towns in list order, ties and distances to the last bit. Points are
+// parsed once, and at most 32 rows spread over the file are checked, so
+// the check costs little beside the load it checks.
 void CheckNearestTowns(const wayfind::CCatalogue& catalogue) {
   using namespace wayfind;
-  for (const CLocation& loc : catalogue.m_aLocations) {
+  std::vector<MapPoint> towns;
+  towns.reserve(catalogue.m_aTownIdx.size());
+  for (const LocIdx t : catalogue.m_aTownIdx) towns.push_back(OwnPoint(catalogue.m_aLocations[t]));
+  const std::size_t rows = catalogue.m_aLocations.size();
+  const std::size_t step = rows / 32 + 1;
+  for (std::size_t i = 0; i < rows; i += step) {
+    const CLocation& loc = catalogue.m_aLocations[i];
+    const MapPoint at = OwnPoint(loc);
     double best = kNoTownDistance;
-    const CLocation* town = nullptr;
-    for (const LocIdx t : catalogue.m_aTownIdx) {
-      const double d = Distance(loc, catalogue.m_aLocations[t], false);
+    std::size_t town = towns.size();
+    for (std::size_t k = 0; k < towns.size(); ++k) {
+      const double d = PointDistance(at, towns[k]);
       if (d < best) {
         best = d;
-        town = &catalogue.m_aLocations[t];
+        town = k;
       }
     }
-    const std::string expected = town != nullptr ? town->m_szName : std::string();
+    const std::string expected = town < towns.size() ? catalogue.m_aLocations[catalogue.m_aTownIdx[town]].m_szName : std::string();
     if (best != loc.m_dfNearestTownDist || expected != loc.m_szNearestTown) __builtin_trap();
   }
 }

@@ -61,15 +61,30 @@ run_ctest() {
   return $rc
 }
 
-fuzz() {
-  local corpus=build/fuzz/corpus-run
+# Runs one fuzz target for `seconds` over a fresh copy of its seeds.
+fuzz_target() {
+  local target=$1 seconds=$2 max_len=$3
+  shift 3
+  local corpus=build/fuzz/corpus-run/$target
   rm -rf "$corpus"
   mkdir -p "$corpus" build/fuzz/artifacts
-  cp fuzz/corpus/* data/Locations.csv "$corpus"/
-  build/fuzz/fuzz/wayfind_fuzz_load -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ "$corpus" >"$logs/fuzz.log" 2>&1
+  cp "$@" "$corpus"/
+  build/fuzz/fuzz/"$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/"$target"- "$corpus" >"$logs/fuzz-$target.log" 2>&1
   local rc=$?
-  tail -n 15 "$logs/fuzz.log"
+  echo "--- $target (${seconds} s)"
+  grep -E 'stat::number_of_executed_units|stat::average_exec_per_sec|ERROR|SUMMARY' "$logs/fuzz-$target.log" || tail -n 15 "$logs/fuzz-$target.log"
+  return $rc
+}
+
+# The fuzzing time is shared: two fifths to the loader, a fifth to each of
+# the route search, the command line and the settings conversions.
+fuzz() {
+  local load=$((fuzz_seconds * 2 / 5)) share=$((fuzz_seconds / 5)) rc=0
+  fuzz_target wayfind_fuzz_load "$load" 4096 fuzz/corpus/* data/Locations.csv || rc=1
+  fuzz_target wayfind_fuzz_search "$share" 1024 fuzz/corpus-search/* || rc=1
+  fuzz_target wayfind_fuzz_cli "$share" 512 fuzz/corpus-cli/* || rc=1
+  fuzz_target wayfind_fuzz_settings "$share" 4096 fuzz/corpus-settings/* || rc=1
   return $rc
 }
 

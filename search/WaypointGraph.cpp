@@ -169,7 +169,8 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
   std::make_heap(heap.begin(), heap.end(), std::greater<>());
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-    const auto [value, p] = heap.back();
+    const double value = heap.back().first;
+    const Pos p = heap.back().second;
     heap.pop_back();
     // A remainder only goes down, so an entry of an older value is stale.
     if (settled[p] || value != dist[p]) continue;
