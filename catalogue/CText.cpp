@@ -98,4 +98,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
+std::string GroupDigits(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && !(text[begin] >= '0' && text[begin] <= '9')) ++begin;
+  if (begin == text.size() || (begin > 0 && text[begin - 1] == '.')) return std::string(text);
+  std::size_t end = begin;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  std::string grouped(text.substr(0, begin));
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i > begin && (end - i) % 3 == 0) grouped += ',';
+    grouped += text[i];
+  }
+  grouped += text.substr(end);
+  return grouped;
+}
+
 }  // namespace wayfind

@@ -37,6 +37,11 @@ std::string CFormat(const char* format, ...) __attribute__((format(printf, 1, 2)
 //! "%2.1f" of a distance: the one form in which distances are shown.
 std::string FormatDist(double value);
 
+//! `text` with its first run of digits grouped by commas in threes
+//! ("12345678 Routes Found" gives "12,345,678 Routes Found"); a run that
+//! follows a point (a fraction) is left alone, as is every other byte.
+std::string GroupDigits(std::string_view text);
+
 //! ASCII-only letter-case folding and comparison of byte strings.
 char AsciiLower(char c);
 int CompareNoCase(std::string_view a, std::string_view b);

@@ -1,5 +1,7 @@
 #include "shell/job/SearchingDlg.h"
 
+#include "catalogue/CText.h"
+
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,7 +68,9 @@ void CSearchingDlg::Finish() {
 void CSearchingDlg::SetProgress(int position) { m_pProgress->setValue(position); }
 
 void CSearchingDlg::SetCountText(const QString& text) {
-  if (m_pCount->text() != text) m_pCount->setText(text);
+  // Shown with its digits grouped, so that billions can be read at a glance.
+  const QString shown = QString::fromStdString(GroupDigits(text.toStdString()));
+  if (m_pCount->text() != shown) m_pCount->setText(shown);
 }
 
 void CSearchingDlg::OnStopSearch() { emit stopRequested(); }

@@ -116,6 +116,7 @@ CMapLink::CMapLink(CWayfindDlg& dlg, const MapSettings& saved) : QObject(&dlg), 
     m_pWindow->SetCatalogue(m_dlg.Catalogue());
     Refresh();
   });
+  dlg.SetShowOnMap([this](LocIdx entry) { ShowOnMap(entry); });
   connect(m_pWindow, &CMapWindow::sourcePicked, this, [this](LocIdx i) { Pick(true, i); });
   connect(m_pWindow, &CMapWindow::destinationPicked, this, [this](LocIdx i) { Pick(false, i); });
 
@@ -217,6 +218,15 @@ void CMapLink::GiveBackRoom() {
     }
     m_dlg.resize(std::max(m_dlg.minimumWidth(), width), m_dlg.height());
   });
+}
+
+void CMapLink::ShowOnMap(LocIdx entry) {
+  const CLocationView locations(m_dlg.Catalogue(), m_dlg.Search().m_aTemp);
+  if (entry >= locations.size()) return;
+  const MapPoint at = OwnPoint(locations[entry]);
+  m_pAction->setChecked(true);
+  // Once the opened map has its size.
+  QTimer::singleShot(0, this, [this, at] { m_pWindow->CentreOn(at); });
 }
 
 void CMapLink::Refresh() {

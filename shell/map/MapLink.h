@@ -61,6 +61,8 @@ class CMapLink : public QObject {
   //! Sets the source or destination panel to the loaded location `index`,
   //! as picking it from the panel's list does.
   void Pick(bool source, LocIdx index);
+  //! Opens the map on entry `entry` of the shown answer.
+  void ShowOnMap(LocIdx entry);
 
  private:
   QByteArray Place() const;

@@ -198,6 +198,16 @@ void CMapWindow::FitToWorld() {
   update();
 }
 
+void CMapWindow::CentreOn(MapPoint p) {
+  const QPointF at = ScreenPos(p);
+  if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return;
+  const ScreenPoint middle{width() / 2.0, height() / 2.0};
+  m_view.Pan(middle.x - at.x(), middle.y - at.y());
+  if (m_bFitted) m_view.ZoomAt(middle, 4.0);
+  m_bFitted = false;
+  update();
+}
+
 QPointF CMapWindow::ScreenPos(MapPoint p) const {
   const ScreenPoint s = m_view.ToScreen(p);
   return QPointF(s.x, s.y);

@@ -40,6 +40,8 @@ class CMapWindow : public QWidget {
 
   //! Shows the whole world.
   void FitToWorld();
+  //! Brings `p` to the middle of the window, closer in when the whole world is shown.
+  void CentreOn(MapPoint p);
 
   //! The paint path: the whole map into `painter`, sized as the window.
   void Paint(QPainter& painter) const;

@@ -126,6 +126,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   CreateBindings();
   ConnectControls();
   ConnectTravel();
+  ConnectRows();
   UpdateData(false);
   ConnectSearchJob();
 }
@@ -527,6 +528,7 @@ void CWayfindDlg::OnExit() { CloseWindow(); }
 // Result list and route selector
 
 void CWayfindDlg::ResetResults() {
+  ShowEmptyNote(false);
   m_search = SearchResult{};
   m_szOrigDistance.clear();
   m_szRouteDistance.clear();
@@ -572,7 +574,10 @@ void CWayfindDlg::LayOutResults() {
 bool CWayfindDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
     if (watched == m_pBody) LayOutResults();
-    if (watched == m_pResults->viewport()) FitLastColumn();
+    if (watched == m_pResults->viewport()) {
+      FitLastColumn();
+      if (m_pEmptyNote != nullptr) m_pEmptyNote->setGeometry(m_pResults->viewport()->rect());
+    }
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -628,6 +633,7 @@ void CWayfindDlg::ShowQueryTable(CResultTable table) {
     if (!shown.m_abShown[static_cast<std::size_t>(c)]) m_pResults->setColumnHidden(c, true);
   if (!shown.m_abShown[kColDist]) m_pResults->resizeColumnToContents(kColDescription);
   FitLastColumn();
+  ShowEmptyNote(shown.m_aRows.empty());
   m_nRouteCount = 1;
   m_pRouteSpin->SetRange(1, 1);
   m_nRouteNumber = 1;

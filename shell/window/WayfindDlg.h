@@ -62,6 +62,7 @@ class QLineEdit;
 class QDockWidget;
 class QMainWindow;
 class QMenu;
+class QModelIndex;
 class QMenuBar;
 class QMenu;
 class QRadioButton;
@@ -133,6 +134,8 @@ class CWayfindDlg : public QDialog {
   //! picker text, or typed coordinates. False when the location is gone.
   bool ApplySourcePlace(const RememberedPlace& place);
   bool ApplyDestPlace(const RememberedPlace& place);
+  //! What "Show on Map" on a row does (the map link sets it); unset, the action is off.
+  void SetShowOnMap(std::function<void(LocIdx)> show) { m_showOnMap = std::move(show); }
   //! Swaps the source and destination panels, typed coordinates included.
   void OnSwap();
   //! The searches of "Recent", newest first.
@@ -245,6 +248,18 @@ class CWayfindDlg : public QDialog {
   void OnTravelRulesChanged();
   void OnAvoidedPortals();
   void OnResultContextMenu(const QPoint& pos);
+  void OnResultDoubleClicked(const QModelIndex& index);
+  //! The entry of result row `row` (kNoLocation for none).
+  LocIdx RowEntry(int row) const;
+  //! The actions on result row `entry`, one place for every row action:
+  //! Set as Source, Set as Destination, Copy Coordinates, Show on Map, then
+  //! the travel rules' portal actions.
+  void FillRowMenu(QMenu& menu, LocIdx entry);
+  //! The place a result row stands for: a loaded location by its picker
+  //! text, a temporary one (typed coordinates) by its coordinates.
+  RememberedPlace PlaceOfEntry(LocIdx entry) const;
+  //! Shows "No locations found." over the list while a query's list is empty.
+  void ShowEmptyNote(bool shown);
 
  public:
   //! The settings and options the controls show (see Settings.h).
@@ -278,6 +293,7 @@ class CWayfindDlg : public QDialog {
 
   void CreateControls();
   void ConnectTravel();
+  void ConnectRows();
   //! A context menu of the actions AddPortalActions gives, at `global`.
   void ShowPortalMenu(LocIdx entry, const QPoint& global);
   void CreateToolBar();
@@ -363,6 +379,8 @@ class CWayfindDlg : public QDialog {
   QMenu* m_pRecentMenu = nullptr;
   QAction* m_pSwapAction = nullptr;
   QMenuBar* m_pMenuBar = nullptr;
+  QLabel* m_pEmptyNote = nullptr;  //!< "No locations found." over the list
+  std::function<void(LocIdx)> m_showOnMap;
   std::map<WindowMenu, QMenu*> m_menus;
   QPointer<QWidget> m_pFocusBeforeSearch;
   std::vector<int> m_aIconOf;  //!< icon index of every loaded record

@@ -222,6 +222,10 @@ void CWayfindDlg::CreateControls() {
     m_pUseTowns = MakeCheck(group, "useTownsCheck", "Use Towns");
     m_pUseTiedLifestone = MakeCheck(group, "useTiedLifestoneCheck", "Use Tied Lifestone");
     m_pUseTiedPortal = MakeCheck(group, "useTiedPortalCheck", "Use Tied Portal");
+    m_pQuickSearch->setToolTip("Find only the shortest route instead of every route within the cutoff");
+    m_pUseTowns->setToolTip("Let routes walk through towns as well as portals");
+    m_pUseTiedLifestone->setToolTip("Let routes use Lifestone Recall to the tied lifestone below");
+    m_pUseTiedPortal->setToolTip("Let routes use Portal Recall to the exit of the tied portal below");
     int row = 0;
     for (QCheckBox* check : {m_pQuickSearch, m_pUseTowns, m_pUseTiedLifestone, m_pUseTiedPortal})
       grid->addWidget(check, row++, 0, 1, 3);
@@ -230,6 +234,8 @@ void CWayfindDlg::CreateControls() {
     m_pCutOffSpin = new CSpinButton(m_pCutOff, group);
     m_pCutOffSpin->setObjectName("cutoffSpin");
     m_pCutOffSpin->setAccessibleName("Cutoff Dist");
+    m_pCutOff->setToolTip("The longest route, in map units, that Find Routes and Within look at");
+    m_pCutOffSpin->setToolTip(m_pCutOff->toolTip());
     grid->addWidget(MakeLabel(group, "Cutoff Dist:", m_pCutOff), row, 0);
     grid->addWidget(m_pCutOff, row, 1);
     grid->addWidget(m_pCutOffSpin, row, 2);
@@ -244,6 +250,11 @@ void CWayfindDlg::CreateControls() {
     m_pShowPortals = MakeCheck(group, "showPortalsCheck", "Portals");
     m_pShowPortalExits = MakeCheck(group, "showPortalExitsCheck", "Portal Exits");
     m_pShowRest = MakeCheck(group, "showRestCheck", "Rest");
+    m_pShowTowns->setToolTip("Nearby and Within list towns and outposts");
+    m_pShowLifestones->setToolTip("Nearby and Within list lifestones");
+    m_pShowPortals->setToolTip("Nearby and Within list portals where they stand");
+    m_pShowPortalExits->setToolTip("Nearby and Within list portals by where they lead");
+    m_pShowRest->setToolTip("Nearby and Within list every other kind of location");
     grid->addWidget(m_pShowTowns, 0, 0);
     grid->addWidget(m_pShowLifestones, 0, 1);
     grid->addWidget(m_pShowPortals, 1, 0);
@@ -260,6 +271,8 @@ void CWayfindDlg::CreateControls() {
     c.m_pLocationMode->setObjectName(role + "LocationMode");
     c.m_pCoordinatesMode->setObjectName(role + "CoordinatesMode");
     c.m_pLocationMode->setAccessibleName(title + " Location");
+    c.m_pLocationMode->setToolTip("Choose a known location by its name");
+    c.m_pCoordinatesMode->setToolTip("Type coordinates, or paste a pair such as 40.1S, 20.2W");
     c.m_pCoordinatesMode->setAccessibleName(title + " Coordinates");
     auto* modes = new QButtonGroup(group);
     modes->addButton(c.m_pLocationMode, 0);
@@ -334,11 +347,13 @@ void CWayfindDlg::CreateControls() {
   {
     QGroupBox* group = MakeGroup(body, "Tied Lifestone", du, {120, 179, 164, 36});
     m_pTiedLifestone = MakeCombo(group, "tiedLifestonePicker", "Tied Lifestone");
+    m_pTiedLifestone->setToolTip("The lifestone Lifestone Recall takes you to");
     GridOf(group)->addWidget(m_pTiedLifestone, 0, 0);
   }
   {
     QGroupBox* group = MakeGroup(body, "Tied Portal", du, {291, 179, 235, 36});
     m_pTiedPortal = MakeCombo(group, "tiedPortalPicker", "Tied Portal");
+    m_pTiedPortal->setToolTip("The portal whose exit Portal Recall takes you to");
     GridOf(group)->addWidget(m_pTiedPortal, 0, 0);
   }
   // Travel: the rules that leave portals out, in one row under the options.

@@ -74,13 +74,6 @@ void CWayfindDlg::ShowPortalMenu(LocIdx entry, const QPoint& global) {
   if (!menu.isEmpty()) menu.exec(global);
 }
 
-void CWayfindDlg::OnResultContextMenu(const QPoint& pos) {
-  const QModelIndex index = m_pResults->indexAt(pos);
-  const auto& rows = m_resultModel->Table().m_aRows;
-  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows.size()) return;
-  ShowPortalMenu(rows[static_cast<std::size_t>(index.row())].m_nEntry, m_pResults->viewport()->mapToGlobal(pos));
-}
-
 void CWayfindDlg::OnAvoidedPortals() {
   CAvoidedPortalsDlg dialog(m_catalogue, m_settings.m_avoidPortals, this);
   dialog.exec();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/CText.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Labels.h"
 #include "results/PanelInput.h"
@@ -83,6 +84,18 @@ TEST(CoordinatePair, FieldsThatCannotBeUsedAreNamed) {
             "Source latitude \"abc\" is not a number.");
   EXPECT_EQ(TypedNumberMessage("Destination longitude", "200", Axis::EastWest, NumberProblem::OutOfRange),
             "Destination longitude 200 is beyond 180.");
+}
+
+TEST(CountText, GroupsTheDigitsOfTheCount) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"12345678 Routes Found", "12,345,678 Routes Found"}, {"0", "0"}, {"999 Routes Found", "999 Routes Found"},
+      {"1000", "1,000"}, {"4294967296 Routes Found", "4,294,967,296 Routes Found"},
+      {"about 1234567 left, 12345 done", "about 1,234,567 left, 12345 done"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GroupDigits(c.text), c.shown) << c.text;
 }
 
 TEST(PickerSearchText, FoldsCaseAndAccentsInEitherEncoding) {

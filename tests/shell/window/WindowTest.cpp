@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QToolBar>
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include "results/RecentSearches.h"
+#include "shell/about/HyperlinkStatic.h"
 #include "shell/map/MapLink.h"
 #include "shell/map/MapWindow.h"
 #include "shell/window/Commands.h"
@@ -465,6 +467,79 @@ class WindowTest : public QObject {
     QTRY_VERIFY(!dlg->IsSearching());
     QCOMPARE(runs, 1);
     QTRY_COMPARE(QApplication::focusWidget(), cutoff);
+  }
+
+  // --- Rows ---------------------------------------------------------------------
+
+  void rowsSetThePanelsCopyAndShowOnTheMap() {
+    const Started dlg;
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* map = new CMapLink(*dlg.get(), MapSettings{});
+    dlg->Action(kCmdListTowns)->trigger();  // Alder, Birch, Elm
+    auto* list = Find<QTableView>(dlg.get(), "resultList");
+    const auto rowCentre = [&](int row) { return list->visualRect(list->model()->index(row, kColLocation)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationPicker")->currentText(), QString("Elm Sho Town"));
+
+    // The context menu of a row, answered by a click on one of its entries.
+    const auto choose = [&](int row, const char* action) {
+      QTimer::singleShot(0, [action] {
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(menu->objectName(), QString("rowContextMenu"));
+        auto* chosen = menu->findChild<QAction*>(action);
+        QVERIFY(chosen != nullptr && chosen->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+      });
+      QContextMenuEvent event(QContextMenuEvent::Mouse, rowCentre(row), list->viewport()->mapToGlobal(rowCentre(row)));
+      QApplication::sendEvent(list->viewport(), &event);
+    };
+    choose(1, "setAsSourceAction");
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "sourcePicker")->currentText(), QString("Birch Gharu'ndim Town"));
+    choose(0, "setAsDestinationAction");
+    QCOMPARE(Find<CLocationCombo>(dlg.get(), "destinationPicker")->currentText(), QString("Alder Aluvian Town"));
+    choose(2, "copyCoordinatesAction");
+    QCOMPARE(QApplication::clipboard()->text(), QString("40.0S, 20.0W"));
+    choose(2, "showOnMapAction");
+    QTRY_VERIFY(map->Window()->isVisible());
+    const MapPoint elm = OwnPoint(dlg->Catalogue().m_aLocations[3]);
+    QTRY_VERIFY((map->Window()->ScreenPos(elm) - QPointF(map->Window()->width() / 2.0, map->Window()->height() / 2.0))
+                    .manhattanLength() < 2);
+  }
+
+  void optionsHaveTipsAndAnEmptyAnswerSaysSo() {
+    StoredSettings settings;
+    settings.m_bShowTowns = 0;
+    settings.m_bShowLifestones = 0;
+    settings.m_bShowPortals = 0;
+    settings.m_bShowRest = 0;
+    const Started dlg(kWorld, settings);
+    dlg->show();
+    for (const char* group : {"groupFindRouteOptions", "groupNearbyWithinOptions", "groupSource", "groupDestination",
+                              "groupTiedLifestone", "groupTiedPortal"})
+      for (QWidget* w : Find<QWidget>(dlg.get(), group)->findChildren<QWidget*>()) {
+        const bool option = qobject_cast<QAbstractButton*>(w) || w->objectName() == "cutoffEdit" ||
+                            w->objectName().startsWith("tied");
+        if (option && qobject_cast<QToolButton*>(w) == nullptr && w->parentWidget() == Find<QWidget>(dlg.get(), group))
+          QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
+      }
+    auto* note = Find<QLabel>(dlg.get(), "emptyNote");
+    QVERIFY(!note->isVisible());
+    dlg->Action(kCmdNearby)->trigger();  // Alder: nothing of a kind that is shown
+    QCOMPARE(dlg->ResultModel()->rowCount(), 0);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QString("No locations found."));
+    Find<QCheckBox>(dlg.get(), "showRestCheck")->click();
+    dlg->Action(kCmdListTowns)->trigger();
+    QVERIFY(!note->isVisible());
+  }
+
+  void theProgressWindowGroupsTheDigitsOfItsCount() {
+    const Started dlg;
+    dlg->SearchingWindow().SetCountText("12345678 Routes Found");
+    QCOMPARE(dlg->SearchingWindow().CountText()->text(), QString("12,345,678 Routes Found"));
   }
 };
 
