@@ -186,7 +186,11 @@ void CMapLink::SetShown(bool shown) {
   m_pDock->show();
   m_pDock->raise();
   // The room the window made is the map's, not the controls'.
-  if (docked) m_dlg.SetSidePanelWidth(m_pDock, std::max(m_nGrownBy, m_pWindow->minimumWidth()));
+  if (docked) {
+    m_dlg.SetSidePanelWidth(m_pDock, std::max(m_nGrownBy, m_pWindow->minimumWidth()));
+    // The whole world in the size the panel ends up with.
+    QTimer::singleShot(0, m_pWindow, &CMapWindow::FitToWorld);
+  }
 }
 
 void CMapLink::MakeRoom() {

@@ -443,7 +443,11 @@ void CWayfindDlg::RestorePick(const PanelRefs& panel, const PickerList& entries,
 
 QString CWayfindDlg::StatusText() const { return m_pStatus->text(); }
 
-void CWayfindDlg::ShowStatus(const QString& text) { m_pStatus->setText(text); }
+void CWayfindDlg::ShowStatus(const QString& text) {
+  m_pStatus->setText(text);
+  // An empty line gives its room to the result list.
+  m_pStatus->setVisible(!text.isEmpty());
+}
 
 void CWayfindDlg::FillPickers() {
   m_aIconOf.resize(m_catalogue.m_aLocations.size());

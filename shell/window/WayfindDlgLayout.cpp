@@ -200,6 +200,7 @@ void CWayfindDlg::CreateControls() {
   m_pStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_pStatus->setContentsMargins(du.X(7), 0, du.X(7), du.Y(3));
   outer->addWidget(m_pStatus);
+  m_pStatus->hide();
 
   // Known Locations
   {
