@@ -327,25 +327,10 @@ void CMapWindow::PaintLocations(QPainter& painter) const {
   font.setBold(true);
   painter.setFont(font);
   painter.setRenderHint(QPainter::Antialiasing);
-  // A name that would run into one already drawn is left out; the tool tip
-  // still tells it. The route's stops are named by the route, first.
   const QFontMetricsF metrics(font);
-  std::vector<QRectF> taken;
-  for (const QRectF& box : StopNameBoxes(StopFont(painter)))
-    if (!box.isEmpty()) taken.push_back(box);
-  for (const std::uint32_t i : towns) {
-    if (m_aLabel[i].isEmpty()) continue;
-    if (std::any_of(m_route.m_aStops.begin(), m_route.m_aStops.end(),
-                    [i](const OverlayStop& stop) { return stop.m_nEntry == i; }))
-      continue;
-    const QPointF at = ScreenPos(m_aPoints[i]);
-    const QPointF base(at.x() + kIconSize / 2 + 2, at.y() + metrics.ascent() / 2 - 1);
-    const QRectF box(base.x() - 1, base.y() - metrics.ascent() - 1,
-                     metrics.horizontalAdvance(m_aLabel[i]) + 2, metrics.height() + 2);
-    if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(box); }))
-      continue;
-    taken.push_back(box);
-    DrawHaloText(painter, base, m_aLabel[i], QColor(0x2a, 0x22, 0x10));
+  for (const auto& [index, box] : TownLabelBoxes(towns, metrics, StopNameBoxes(StopFont(painter)))) {
+    const QPointF base(box.left() + 1, box.top() + 1 + metrics.ascent());
+    DrawHaloText(painter, base, m_aLabel[index], QColor(0x2a, 0x22, 0x10));
   }
   painter.restore();
 }
@@ -539,6 +524,44 @@ std::vector<QPointF> CMapWindow::BadgeCentres() const {
     centres.push_back(chosen);
   }
   return centres;
+}
+
+std::vector<std::pair<std::uint32_t, QRectF>> CMapWindow::TownLabelBoxes(std::vector<std::uint32_t> towns,
+                                                                        const QFontMetricsF& metrics,
+                                                                        const std::vector<QRectF>& stopNames) const {
+  // A name that would run into one already placed is left out; the tool tip
+  // still tells it. The route's stops are named by the route, first; then
+  // the towns in catalogue order, which does not change as the map pans.
+  std::sort(towns.begin(), towns.end());
+  std::vector<QRectF> taken;
+  for (const QRectF& box : stopNames)
+    if (!box.isEmpty()) taken.push_back(box);
+  std::vector<std::pair<std::uint32_t, QRectF>> placed;
+  for (const std::uint32_t i : towns) {
+    if (i >= m_aLabel.size() || m_aLabel[i].isEmpty()) continue;
+    if (std::any_of(m_route.m_aStops.begin(), m_route.m_aStops.end(),
+                    [i](const OverlayStop& stop) { return stop.m_nEntry == i; }))
+      continue;
+    const QPointF at = ScreenPos(m_aPoints[i]);
+    const QPointF base(at.x() + kIconSize / 2 + 2, at.y() + metrics.ascent() / 2 - 1);
+    const QRectF box(base.x() - 1, base.y() - metrics.ascent() - 1, metrics.horizontalAdvance(m_aLabel[i]) + 2,
+                     metrics.height() + 2);
+    if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(box); })) continue;
+    taken.push_back(box);
+    placed.emplace_back(i, box);
+  }
+  return placed;
+}
+
+std::vector<std::pair<std::uint32_t, QRectF>> CMapWindow::TownLabels() const {
+  std::vector<std::uint32_t> towns;
+  m_grid.ForEachIn(m_view.Visible(kIconSize), [&](std::uint32_t i, MapPoint) {
+    if (!m_aLabel[i].isEmpty()) towns.push_back(i);
+  });
+  QFont font = this->font();
+  font.setPointSizeF(8.5);
+  font.setBold(true);
+  return TownLabelBoxes(std::move(towns), QFontMetricsF(font), StopNameBoxes(font));
 }
 
 std::vector<QRectF> CMapWindow::StopNameBoxes(const QFont& font) const {

@@ -18,6 +18,7 @@
 #include "results/ResultRows.h"
 
 class QPainter;
+class QFontMetricsF;
 
 namespace wayfind::shell {
 
@@ -52,6 +53,9 @@ class CMapWindow : public QWidget {
   const std::vector<OverlayMark>& Marks() const { return m_aMarks; }
   //! The loaded location drawn under `pos`, if any.
   std::optional<LocIdx> LocationAt(QPointF pos) const;
+  //! The town names the map draws where it is now (catalogue index and box);
+  //! no two boxes meet.
+  std::vector<std::pair<std::uint32_t, QRectF>> TownLabels() const;
   //! The tool tip for `pos`: the description of the stop or location there.
   QString ToolTipAt(QPointF pos) const;
 
@@ -87,6 +91,10 @@ class CMapWindow : public QWidget {
   //! Where each stop's name goes, left of its circle; an empty box for a
   //! name that would run into an earlier stop's.
   std::vector<QRectF> StopNameBoxes(const QFont& font) const;
+  //! Where the names of `towns` go, clear of `stopNames` and of each other.
+  std::vector<std::pair<std::uint32_t, QRectF>> TownLabelBoxes(std::vector<std::uint32_t> towns,
+                                                               const QFontMetricsF& metrics,
+                                                               const std::vector<QRectF>& stopNames) const;
 
   const CCatalogue* m_pCatalogue = nullptr;  //!< not owned
   std::vector<MapPoint> m_aPoints;           //!< own point of every loaded location

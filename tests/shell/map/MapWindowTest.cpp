@@ -44,6 +44,7 @@ class MapWindowTest : public QObject {
   void paintsRouteOverTheMap();
   void paintsWorldsOfBadCoordinates_data();
   void paintsWorldsOfBadCoordinates();
+  void townNamesNeverMeetAndTheFirstTownsKeepTheirs();
 
  private:
   CCatalogue m_catalogue;
@@ -232,6 +233,38 @@ void MapWindowTest::paintsWorldsOfBadCoordinates() {
     (void)m_window->LocationAt(QPointF(100, 100));
   }
   m_window->SetCatalogue(m_catalogue);  // the fixture outlives this test's world
+}
+
+void MapWindowTest::townNamesNeverMeetAndTheFirstTownsKeepTheirs() {
+  // Twenty towns a tenth of a unit apart in a row, and one far away: at the
+  // whole-world view their names would lie on top of each other.
+  std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
+  for (int i = 0; i < 20; ++i) csv += "Crowded" + std::to_string(i) + ",TownA,0.0N," + std::to_string(i) + ".1E,,,,\n";
+  csv += "Faraway,TownG,50.0N,50.0E,,,,\n";
+  CCatalogue crowded;
+  crowded.LoadLocationsFromBytes(csv);
+  PrepareCatalogue(crowded);
+  m_window->SetCatalogue(crowded);
+  const auto labels = m_window->TownLabels();
+  QVERIFY(labels.size() > 2);
+  QVERIFY(labels.size() < 21);  // some dropped
+  for (std::size_t a = 0; a < labels.size(); ++a)
+    for (std::size_t b = a + 1; b < labels.size(); ++b)
+      QVERIFY2(!labels[a].second.intersects(labels[b].second), qPrintable(QString("%1 %2").arg(a).arg(b)));
+  QCOMPARE(labels.front().first, std::uint32_t(0));  // the first town keeps its name
+  QCOMPARE(labels.back().first, std::uint32_t(20));  // one alone keeps its name
+  // Panning keeps the same names.
+  const auto names = [](const auto& placed) {
+    std::vector<std::uint32_t> kept;
+    for (const auto& [index, box] : placed) kept.push_back(index);
+    return kept;
+  };
+  const auto before = names(labels);
+  QTest::mousePress(m_window.get(), Qt::LeftButton, {}, QPoint(300, 200));
+  QTest::mouseMove(m_window.get(), QPoint(310, 205));
+  QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, QPoint(310, 205));
+  QCOMPARE(names(m_window->TownLabels()), before);
+  m_window->SetCatalogue(m_catalogue);
 }
 
 QTEST_MAIN(MapWindowTest)
