@@ -6,6 +6,8 @@
 #include <queue>
 #include <utility>
 
+#include "search/ImprovableTree.h"
+
 namespace wayfind::engine {
 namespace {
 
@@ -28,6 +30,8 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   const Pos n = graph.Size();
   const Pos s = graph.Source();
   const Pos t = graph.Destination();
+  std::vector<MapPoint> own(n);
+  for (Pos v = 0; v < n; ++v) own[v] = graph.OwnPointOf(v);
   std::vector<Layer> layers;
   std::vector<unsigned char> changed(n, 0), changedBefore(n, 0);
   std::vector<FrontRoute> front;
@@ -47,16 +51,19 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     }
     std::fill(changed.begin(), changed.end(), 0);
     if (k == 0) changed[s] = 1;
+    // The places a step may shorten, by their own points and this layer's values.
+    ImprovableTree tree(own, layer.m_aDist, {});
     const auto relax = [&](Pos from, double base) {
-      for (Pos v = 0; v < n; ++v) {
+      tree.ForEachCandidate(graph.DeparturePointOf(from), base, [&](Pos v) {
         const double d = base + graph.AnyLeg(from, v);
         if (v != from && d < layer.m_aDist[v]) {
           layer.m_aDist[v] = d;
           layer.m_aFrom[v] = from;
           changed[v] = 1;
+          tree.Update(v, d);
           if (!portal[v]) queue.push({d, v});
         }
-      }
+      });
     };
     // Jumps: the portals the layer before reached anew lead into this one.
     if (k > 0) {
@@ -71,8 +78,10 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     while (!queue.empty()) {
       const auto [d, u] = queue.top();
       queue.pop();
-      if (d != layer.m_aDist[u] || u == t) continue;
-      relax(u, d);
+      if (d != layer.m_aDist[u]) continue;
+      // Settled: nothing shortens it any more.
+      tree.Update(u, -std::numeric_limits<double>::infinity());
+      if (u != t) relax(u, d);
     }
     const bool any = std::find(changed.begin(), changed.end(), 1) != changed.end();
     layers.push_back(std::move(layer));

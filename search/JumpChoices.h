@@ -8,7 +8,8 @@
 //! at a portal takes it). The layers are computed by a shortest-path
 //! search per number of jumps, each starting from the layer before, until
 //! one changes no value (at most one per waypoint); only the values a layer
-//! changed are carried on. Distances are legs summed in route order, so a
+//! changed are carried on, and a 2-d tree keeps each step to the places it
+//! may shorten. Distances are legs summed in route order, so a
 //! route's distance is exactly that sum.
 
 #include <atomic>

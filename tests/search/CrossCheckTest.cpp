@@ -340,6 +340,83 @@ TEST(CrossCheck, JumpChoicesIsTheExactFrontOfEverySimplePath) {
   EXPECT_GT(longFronts, 3);
 }
 
+// Jump Choices on worlds too large for every path, against the layers
+// computed plainly: each layer relaxes every leg until nothing changes.
+TEST(CrossCheck, JumpChoicesMatchesPlainLayersOnLargerWorlds) {
+  for (int seed = 1; seed <= 40; ++seed) {
+    std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+    const auto coord = [&](bool lat) {
+      const int v = static_cast<int>(rng() % 121) - 60;
+      const char letter = lat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
+      return std::to_string(std::abs(v)) + (rng() % 2 ? ".5" : ".0") + letter;
+    };
+    std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
+    for (int t = 0; t < 12; ++t) csv += "T" + std::to_string(t) + ",TownA," + coord(true) + "," + coord(false) + ",,,,\n";
+    for (int p = 0; p < 45; ++p) {
+      csv += "G" + std::to_string(p) + ",Far," + coord(true) + "," + coord(false) + "," + coord(true) + "," + coord(false) + ",,\n";
+    }
+    PreparedWorld world;
+    world.LoadFromBytes(csv);
+    const CCatalogue& c = world.m_catalogue;
+    SearchRequest r;
+    r.m_source = PlaceChoice::Picked(static_cast<LocIdx>(rng() % c.m_nTotal));
+    r.m_destination = PlaceChoice::Picked(static_cast<LocIdx>(rng() % c.m_nTotal));
+    r.m_options.m_bUseTowns = rng() % 2 == 0;
+    r.m_options.m_bJumpChoices = true;
+    const LocIdx from = r.m_source.m_nPicked, to = r.m_destination.m_nPicked;
+    if (from == to) continue;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RecordingHost host;
+    const std::atomic<bool> cancel{false};
+    const SearchResult result = FindRoutes(c, r, host, cancel);
+    const CLocationView locations(c, result.m_aTemp);
+    const std::vector<LocIdx> nodes = NodesOf(c, r, result, from, to);
+    const std::size_t n = nodes.size();
+    std::vector<double> before(n, std::numeric_limits<double>::infinity());
+    std::size_t s = 0, t = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (nodes[i] == from) s = i;
+      if (nodes[i] == to) t = i;
+    }
+    const auto isPortal = [&](std::size_t i) { return IsPortal(locations[nodes[i]]); };
+    const auto leg = [&](std::size_t u, std::size_t v) {
+      return Distance(locations[nodes[u]], locations[nodes[v]], isPortal(u));
+    };
+    std::vector<std::pair<std::size_t, std::uint64_t>> want;
+    for (std::size_t k = 0; k <= n; ++k) {
+      std::vector<double> now = before;
+      if (k == 0) now[s] = 0.0;
+      for (std::size_t u = 0; k > 0 && u < n; ++u) {
+        if (!isPortal(u) || u == t) continue;
+        for (std::size_t v = 0; v < n; ++v) {
+          if (v != u) now[v] = std::min(now[v], before[u] + leg(u, v));
+        }
+      }
+      for (bool again = true; again;) {
+        again = false;
+        for (std::size_t u = 0; u < n; ++u) {
+          if (isPortal(u) || u == t) continue;
+          for (std::size_t v = 0; v < n; ++v) {
+            const double d = now[u] + leg(u, v);
+            if (v != u && d < now[v]) now[v] = d, again = true;
+          }
+        }
+      }
+      if (k >= 1 && now[t] < before[t] && now[t] < result.m_dfOrigDistance) want.push_back({k, Bits(now[t])});
+      if (now == before && k > 0) break;
+      before = now;
+    }
+    std::vector<std::pair<std::size_t, std::uint64_t>> got;
+    for (std::size_t e = 0; e < result.m_aRoutes.size(); ++e) {
+      const std::vector<LocIdx> stops = result.m_aRoutes.Stops(e);
+      if (stops.size() > 2) got.push_back({JumpsOf(locations, stops).Total(), Bits(result.m_aRoutes.Distance(e))});
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(want, got);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 // Costs: all routes are the reference's routes stably re-sorted by cost;
 // the shortest-route search finds the least cost over every simple path.
 TEST(CrossCheck, CostsOrderAllRoutesAndChooseTheLeastCostRoute) {

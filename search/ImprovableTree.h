@@ -1,0 +1,151 @@
+#pragma once
+//! A 2-d tree that tells a shortest-path search which waypoints a step
+//! might shorten, so it measures only those; exact to the plain scan.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "search/WaypointGraph.h"
+
+namespace wayfind::engine {
+
+inline constexpr double kTreeInf = std::numeric_limits<double>::infinity();
+
+//! The waypoints a settled one may still shorten, in a 2-d tree over their
+//! points (departure points for a search towards the destination, own
+//! points for one from the source). Each node keeps its box, the smallest
+//! penalty and the largest remainder of the unsettled waypoints below it.
+//! A node is skipped when even its nearest box point with its smallest
+//! penalty could not shorten its largest remainder: the rounded leg to any
+//! point in the box is at least the box's rounded distance (each rounding
+//! step is monotone), so the skip never loses a strict improvement.
+class ImprovableTree {
+ public:
+  //! One member per point, its key the value a step to it must beat; a
+  //! point with a NaN key (never shortened) or a coordinate that is not
+  //! finite (every leg to or from it is NaN or infinite) is left out.
+  ImprovableTree(std::span<const MapPoint> points, const std::vector<double>& key, std::span<const double> penalty)
+      : m_aKey(points.size(), -kTreeInf), m_aLeafOf(points.size(), kNoNode) {
+    for (Pos j = 0; j < points.size(); ++j) {
+      const MapPoint d = points[j];
+      if (std::isnan(key[j]) || !std::isfinite(d.lat) || !std::isfinite(d.lon)) continue;
+      m_aItem.push_back({d, penalty.empty() ? 0.0 : penalty[j], j});
+      m_aKey[j] = key[j];
+    }
+    if (!m_aItem.empty()) Build(0, m_aItem.size(), kNoNode);
+  }
+
+  //! `j` is settled, or its remainder went down to `dist`.
+  void Update(Pos j, double dist) {
+    if (m_aLeafOf[j] == kNoNode) return;
+    m_aKey[j] = dist;
+    std::uint32_t at = m_aLeafOf[j];
+    Node& leaf = m_aNode[at];
+    double top = -kTreeInf;
+    for (std::size_t k = leaf.m_nBegin; k < leaf.m_nEnd; ++k) top = std::max(top, m_aKey[m_aItem[k].m_nPos]);
+    leaf.m_dfMaxDist = top;
+    for (at = leaf.m_nParent; at != kNoNode; at = m_aNode[at].m_nParent) {
+      Node& node = m_aNode[at];
+      const double joined = std::max(m_aNode[node.m_nLeft].m_dfMaxDist, m_aNode[node.m_nRight].m_dfMaxDist);
+      if (joined == node.m_dfMaxDist) break;
+      node.m_dfMaxDist = joined;
+    }
+  }
+
+  //! Calls `visit(j)` for every unsettled waypoint whose remainder a leg
+  //! to `to` plus `distTo` might shorten (and for some that it cannot).
+  template <typename Visit>
+  void ForEachCandidate(MapPoint to, double distTo, Visit&& visit) {
+    if (m_aNode.empty()) return;
+    m_aStack.assign(1, 0);
+    while (!m_aStack.empty()) {
+      const Node& node = m_aNode[m_aStack.back()];
+      m_aStack.pop_back();
+      if (!((BoxDistance(node, to) + node.m_dfMinPenalty) + distTo < node.m_dfMaxDist)) continue;
+      if (node.m_nLeft == kNoNode) {
+        for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {
+          const Pos j = m_aItem[k].m_nPos;
+          if (m_aKey[j] != -kTreeInf) visit(j);
+        }
+      } else {
+        m_aStack.push_back(node.m_nLeft);
+        m_aStack.push_back(node.m_nRight);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::size_t kLeafSize = 8;
+  struct Item {
+    MapPoint m_point;
+    double m_dfPenalty;
+    Pos m_nPos;
+  };
+  struct Node {
+    double m_dfMinLat, m_dfMaxLat, m_dfMinLon, m_dfMaxLon;
+    double m_dfMinPenalty;
+    double m_dfMaxDist;
+    std::size_t m_nBegin, m_nEnd;
+    std::uint32_t m_nLeft = kNoNode, m_nRight = kNoNode, m_nParent = kNoNode;
+  };
+
+  // The same steps as PointDistance, with each difference the smallest
+  // the box allows.
+  static double BoxDistance(const Node& node, MapPoint to) {
+    const double dlat = to.lat < node.m_dfMinLat ? node.m_dfMinLat - to.lat
+                        : to.lat > node.m_dfMaxLat ? to.lat - node.m_dfMaxLat
+                                                   : 0.0;
+    const double dlon = to.lon < node.m_dfMinLon ? node.m_dfMinLon - to.lon
+                        : to.lon > node.m_dfMaxLon ? to.lon - node.m_dfMaxLon
+                                                   : 0.0;
+    const double lat2 = dlat * dlat;
+    const double lon2 = dlon * dlon;
+    return __builtin_sqrt(lat2 + lon2);
+  }
+
+  std::uint32_t Build(std::size_t begin, std::size_t end, std::uint32_t parent) {
+    const auto index = static_cast<std::uint32_t>(m_aNode.size());
+    m_aNode.push_back({kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, begin, end});
+    Node box = m_aNode.back();
+    for (std::size_t k = begin; k < end; ++k) {
+      const Item& item = m_aItem[k];
+      box.m_dfMinLat = std::min(box.m_dfMinLat, item.m_point.lat);
+      box.m_dfMaxLat = std::max(box.m_dfMaxLat, item.m_point.lat);
+      box.m_dfMinLon = std::min(box.m_dfMinLon, item.m_point.lon);
+      box.m_dfMaxLon = std::max(box.m_dfMaxLon, item.m_point.lon);
+      box.m_dfMinPenalty = std::min(box.m_dfMinPenalty, item.m_dfPenalty);
+      box.m_dfMaxDist = std::max(box.m_dfMaxDist, m_aKey[item.m_nPos]);
+    }
+    box.m_nParent = parent;
+    if (end - begin <= kLeafSize) {
+      for (std::size_t k = begin; k < end; ++k) m_aLeafOf[m_aItem[k].m_nPos] = index;
+      m_aNode[index] = box;
+      return index;
+    }
+    const bool byLat = box.m_dfMaxLat - box.m_dfMinLat >= box.m_dfMaxLon - box.m_dfMinLon;
+    const std::size_t mid = begin + (end - begin) / 2;
+    std::nth_element(m_aItem.begin() + std::ptrdiff_t(begin), m_aItem.begin() + std::ptrdiff_t(mid),
+                     m_aItem.begin() + std::ptrdiff_t(end), [byLat](const Item& a, const Item& b) {
+                       return byLat ? a.m_point.lat < b.m_point.lat : a.m_point.lon < b.m_point.lon;
+                     });
+    m_aNode[index] = box;
+    const std::uint32_t left = Build(begin, mid, index);
+    const std::uint32_t right = Build(mid, end, index);
+    m_aNode[index].m_nLeft = left;
+    m_aNode[index].m_nRight = right;
+    return index;
+  }
+
+  std::vector<Item> m_aItem;
+  std::vector<Node> m_aNode;
+  std::vector<double> m_aKey;  //!< remainder of each member; -inf once settled or when no member
+  std::vector<std::uint32_t> m_aLeafOf;
+  std::vector<std::uint32_t> m_aStack;
+};
+
+}  // namespace wayfind::engine
