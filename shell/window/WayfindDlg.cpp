@@ -552,7 +552,7 @@ void CWayfindDlg::AutoSizeColumns() {
 
 void CWayfindDlg::FitLastColumn() {
   // The last shown column (the description) takes the width the list has
-  // beyond its contents, so that a wider window shows more of it.
+  // beside the other columns, so that a wider window shows more of it.
   int last = -1, others = 0;
   for (int c = 0; c < kColumnCount; ++c) {
     if (m_pResults->isColumnHidden(c)) continue;
@@ -560,9 +560,12 @@ void CWayfindDlg::FitLastColumn() {
     last = c;
   }
   if (last < 0) return;
+  // Where the list is too narrow for all of it, the column is cut short (its
+  // cells' tool tips tell the whole text) rather than scrolled sideways.
+  constexpr int kNarrowest = 60;
   m_pResults->resizeColumnToContents(last);
   const int contents = m_pResults->columnWidth(last);
-  m_pResults->setColumnWidth(last, std::max(contents, m_pResults->viewport()->width() - others));
+  m_pResults->setColumnWidth(last, std::max(std::min(contents, kNarrowest), m_pResults->viewport()->width() - others));
 }
 
 void CWayfindDlg::LayOutResults() {
