@@ -38,6 +38,13 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
 
   using Entry = std::pair<double, Pos>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+  // The places a step may shorten, by their own points and their values:
+  // a layer starts from the values of the layer before, so one tree serves
+  // every layer. A settled place stays in it; a step measured to it finds
+  // nothing to shorten.
+  std::vector<double> start(n, kInf);
+  start[s] = 0.0;
+  ImprovableTree tree(own, start, {});
   for (std::size_t k = 0; k <= n && !cancel.load(); ++k) {
     Layer layer;
     if (k == 0) {
@@ -51,8 +58,6 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     }
     std::fill(changed.begin(), changed.end(), 0);
     if (k == 0) changed[s] = 1;
-    // The places a step may shorten, by their own points and this layer's values.
-    ImprovableTree tree(own, layer.m_aDist, {});
     const auto relax = [&](Pos from, double base) {
       tree.ForEachCandidate(graph.DeparturePointOf(from), base, [&](Pos v) {
         const double d = base + graph.AnyLeg(from, v);
@@ -79,8 +84,6 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const auto [d, u] = queue.top();
       queue.pop();
       if (d != layer.m_aDist[u]) continue;
-      // Settled: nothing shortens it any more.
-      tree.Update(u, -std::numeric_limits<double>::infinity());
       if (u != t) relax(u, d);
     }
     const bool any = std::find(changed.begin(), changed.end(), 1) != changed.end();
