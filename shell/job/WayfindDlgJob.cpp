@@ -70,7 +70,14 @@ void CWayfindDlg::OnTerminate() {
   // and a field that does not parse keeps its value without a message.
   m_bEnding = true;
   CloseOpenMessages();
-  if (DeferCloseWhileSearching(PendingClose::Terminate)) return;
+  // The run ends at once, without waiting for a search to stop, so that the
+  // settings are saved before a session that runs out of patience kills
+  // the process; the search is cancelled here and joined when the window goes.
+  if (m_searchJob.IsRunning()) {
+    m_bCancelSearch = true;
+    m_searchJob.Silence();
+    m_dlgSearching.Finish();
+  }
   UpdateData(true);
   NoteForNextRun();
   done(QDialog::Accepted);

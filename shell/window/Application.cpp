@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -73,6 +74,13 @@ int RunApplication(int argc, char** argv) {
   // the event loop); its release has then ended the run already.
   if (!automation.IsRunEnded()) dlg.exec();
   SaveSettingsAtEnd(dlg, map->Values());
+  if (dlg.IsSearching()) {
+    // SIGTERM or the session ended the run during a search. Everything that
+    // is kept is written; the search only reads, and stopping it may take
+    // seconds while it trims its routes, which a session would not wait for.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
 

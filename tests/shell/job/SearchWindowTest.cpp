@@ -385,7 +385,9 @@ class SearchWindowTest : public QObject {
     QVERIFY(dlg.isEnabled());
   }
 
-  // A close request during a search stops it, waits for its end, then closes.
+  // A close request during a search stops it, waits for its end, then
+  // closes; SIGTERM and the session's request end the run at once (the
+  // settings are saved while the search stops), the search cancelled.
   void closeDuringASearch_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("close box") << "close";
@@ -406,15 +408,18 @@ class SearchWindowTest : public QObject {
     dlg.Action(kCmdFindRoutes)->trigger();
     QTest::qWait(50);
 
+    const bool waits = how == "close" || how == "exit";
     RequestClose(dlg, how);
     if (how == "close") dlg.close();  // asked twice, closed once
-    QVERIFY(dlg.isVisible());  // not before the job has ended
-    QCOMPARE(finished.count(), 0);
+    if (waits) {
+      QVERIFY(dlg.isVisible());  // not before the job has ended
+      QCOMPARE(finished.count(), 0);
+    }
     QTRY_COMPARE(finished.count(), 1);
-    QVERIFY(!searchingWhenClosed);
-    QVERIFY(!dlg.IsSearching());
+    QCOMPARE(searchingWhenClosed, !waits);
     QVERIFY(!dlg.SearchingWindow().isVisible());
     QVERIFY(!dlg.isVisible());
+    QTRY_VERIFY(!dlg.IsSearching());  // cancelled
   }
 
   // Once a close has come, no message of the ending search waits for OK:
