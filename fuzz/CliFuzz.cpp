@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "cli/Cli.h"
 #include "cli/CliCommon.h"
@@ -28,7 +27,9 @@ constexpr const char* kWorld =
 
 const std::string& WorldFile() {
   static const std::string path = [] {
-    const std::string p = "/tmp/wayfind-fuzz-cli-" + std::to_string(::getpid()) + ".csv";
+    // One name for every run and worker (they write the same bytes), so no
+    // file is left behind per run.
+    const std::string p = "/tmp/wayfind-fuzz-cli.csv";
     std::ofstream(p, std::ios::binary) << kWorld;
     return p;
   }();
