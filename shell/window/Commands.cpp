@@ -17,6 +17,10 @@ constexpr ToolbarCommand kToolbar[] = {
     {kCmdNearby, "actionNearby", "Finds all locations for which the source town is closest\nNearby", &D::OnNearby},
     {kCmdWithin, "actionWithin", "Finds all locations that are within the cutoff distance to the source\nWithin",
      &D::OnWithin},
+    {kCmdNearestByTravel, "actionNearestByTravel",
+     "Finds the nearest locations of the chosen kind by travel from the source, through portals and "
+     "recalls\nNearest by Travel",
+     &D::OnNearestByTravel},
     kSeparatorSlot,
     {kCmdListTowns, "actionListTowns", "Lists all locations that are towns.\nList Towns", &D::OnListTowns},
     {kCmdListOutposts, "actionListOutposts", "Lists all locations that are outposts.\nList Outposts",

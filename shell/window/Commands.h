@@ -27,6 +27,7 @@ enum CommandId : int {
   kCmdAbout = 32784,
   kCmdToggleLink = 32800,
   kCmdListMeetingHalls = 32804,
+  kCmdNearestByTravel = 32805,
   kSeparator = 0,
 };
 

@@ -212,6 +212,24 @@ void DrawWithin(QPainter& p) {
   p.drawEllipse(QPointF(16, 16), 2, 2);
 }
 
+// The source, a dashed way through a portal's ring, and a lifestone.
+void DrawNearestByTravel(QPainter& p) {
+  p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2, Qt::DashLine, Qt::RoundCap));
+  QPainterPath path;
+  path.moveTo(6, 27);
+  path.cubicTo(10, 18, 12, 18, 14, 16);
+  p.drawPath(path);
+  p.setPen(QPen(QColor(0x70, 0x30, 0xB0), 2.5));
+  p.setBrush(QColor(0xE0, 0xD0, 0xF8));
+  p.drawEllipse(QPointF(15, 15), 4.5, 6);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(QColor(0x20, 0xA0, 0x30));
+  p.drawEllipse(QPointF(6, 27), 3.5, 3.5);
+  p.translate(19, 3);
+  p.scale(0.8, 0.8);
+  DrawLocationIcon(p, LocationKind::Lifestone);
+}
+
 void DrawListWith(QPainter& p, LocationKind locationIcon) {
   p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
   p.setBrush(Qt::white);
@@ -307,6 +325,7 @@ QPixmap CommandPixmap(int commandId, int size) {
       case kCmdFindRoutes: DrawRoute(p); break;
       case kCmdNearby: DrawTarget(p); break;
       case kCmdWithin: DrawWithin(p); break;
+      case kCmdNearestByTravel: DrawNearestByTravel(p); break;
       case kCmdListTowns: DrawListWith(p, LocationKind::TownA); break;
       case kCmdListOutposts: DrawListWith(p, LocationKind::OutpostA); break;
       case kCmdListMeetingHalls: DrawListWith(p, LocationKind::HallA); break;

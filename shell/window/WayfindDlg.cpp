@@ -25,7 +25,9 @@
 #include "shell/about/AboutDlg.h"
 #include "catalogue/CText.h"
 #include "catalogue/FileCheck.h"
+#include "search/Nearest.h"
 #include "shell/window/Commands.h"
+#include "shell/window/ViaStops.h"
 #include "catalogue/Geometry.h"
 #include "shell/window/Icons.h"
 #include "shell/window/LocationCombo.h"
@@ -127,6 +129,7 @@ CWayfindDlg::CWayfindDlg(QWidget* parent) : QDialog(parent) {
   ConnectControls();
   ConnectTravel();
   ConnectRows();
+  CreateTravelQueries();
   UpdateData(false);
   ConnectSearchJob();
 }
@@ -396,6 +399,8 @@ void CWayfindDlg::ReloadLocations() {
   UpdateData(true);  // what the user typed stays
   // Routes and temporary entries point into the old catalogue.
   ResetResults();
+  // Picked via stops are indexes into the old catalogue too.
+  m_pViaStops->Clear();
   m_catalogue = std::move(fresh);
   m_pickers = PrepareCatalogue(m_catalogue);
   FillPickers();
@@ -534,6 +539,7 @@ void CWayfindDlg::OnExit() { CloseWindow(); }
 void CWayfindDlg::ResetResults() {
   ShowEmptyNote(false);
   m_search = SearchResult{};
+  m_bNearestAnswer = false;
   m_szOrigDistance.clear();
   m_szRouteDistance.clear();
   m_szSavings.clear();
@@ -603,8 +609,14 @@ void CWayfindDlg::ShowRoute(long long element) {
   // A route naming an entry the catalogue does not hold is not shown.
   for (const LocIdx stop : routes.Stops(e))
     if (stop >= locations.size()) return;
-  RouteDisplay display =
-      wayfind::ShowRoute(locations, routes.Stops(e), routes.Distance(e), m_search.m_dfOrigDistance);
+  const std::vector<LocIdx> stops = routes.Stops(e);
+  double direct = m_search.m_dfOrigDistance;
+  if (m_bNearestAnswer) {
+    // Each answer leads to a target of its own, which the destination shows.
+    direct = DirectDistance(locations, stops);
+    PickDestination(stops.back());
+  }
+  RouteDisplay display = wayfind::ShowRoute(locations, stops, routes.Distance(e), direct);
   m_szOrigDistance = display.m_szOrigDistance;
   m_szRouteDistance = display.m_szRouteDistance;
   m_szSavings = display.m_szSavings;
@@ -678,6 +690,7 @@ SearchRequest CWayfindDlg::MakeSearchRequest() const {
   request.m_nTiedPortal = m_pTiedPortal->SelectedIndex();
   request.m_options = m_settings.SearchOptionsOf();
   request.m_travel = m_settings.TravelRulesOf();
+  request.m_aVia = m_pViaStops->Places();
   return request;
 }
 

@@ -57,6 +57,8 @@
 
 class QAction;
 class QCheckBox;
+class QActionGroup;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QDockWidget;
@@ -75,6 +77,7 @@ class CLocationCombo;
 class CResultModel;
 class CSpinButton;
 class CTravelGroup;
+class CViaStops;
 class CWayfindDlgAutoProxy;
 
 //! The controls of one "Source" or "Destination" group.
@@ -210,6 +213,8 @@ class CWayfindDlg : public QDialog {
   const PickerSet& Pickers() const { return m_pickers; }
   const SearchResult& Search() const { return m_search; }
   CResultModel* ResultModel() const { return m_resultModel; }
+  //! The via stops Find Routes passes.
+  const CViaStops& ViaStops() const;
 
   //! Puts the loaded portal `entry` on the avoid list, or takes it off.
   void SetPortalAvoided(LocIdx entry, bool avoided);
@@ -224,6 +229,12 @@ class CWayfindDlg : public QDialog {
   void OnFindRoutes();
   void OnNearby();
   void OnWithin();
+  //! The nearest locations of the kind on the toolbar by travel from the
+  //! source, each a route the selector steps through; the destination
+  //! follows the route shown.
+  void OnNearestByTravel();
+  //! The destination becomes the last via stop.
+  void OnAddVia();
   void OnListTowns();
   void OnListOutposts();
   void OnListMeetingHalls();
@@ -294,6 +305,9 @@ class CWayfindDlg : public QDialog {
   void CreateControls();
   void ConnectTravel();
   void ConnectRows();
+  //! The kind picker of Nearest by Travel, "Add Via" and the via stops.
+  void CreateTravelQueries();
+  Listing NearestKindChosen() const;
   //! A context menu of the actions AddPortalActions gives, at `global`.
   void ShowPortalMenu(LocIdx entry, const QPoint& global);
   void CreateToolBar();
@@ -422,6 +436,11 @@ class CWayfindDlg : public QDialog {
   QLineEdit* m_pRouteCount = nullptr;   //!< 1037
   QLineEdit *m_pOrigDistance = nullptr, *m_pRouteDistance = nullptr, *m_pSavings = nullptr;
   CTravelGroup* m_pTravel = nullptr;
+  QActionGroup* m_pNearestKinds = nullptr;  //!< the kinds of Nearest by Travel
+  QPushButton* m_pAddVia = nullptr;
+  CViaStops* m_pViaStops = nullptr;
+  //! The routes shown are Nearest by Travel's: each has its own target.
+  bool m_bNearestAnswer = false;
   QTableView* m_pResults = nullptr;  //!< 1035
   QWidget* m_pResultGroup = nullptr;  //!< the "Results" group
   QWidget* m_pBody = nullptr;          //!< every group, at its place

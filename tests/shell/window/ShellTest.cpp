@@ -306,7 +306,7 @@ class ShellTest : public QObject {
     auto* bar = Find<QToolBar>(dlg.get(), "toolbar");
     QStringList toolbarSlots;
     for (QAction* action : bar->actions()) toolbarSlots << (action->isSeparator() ? "|" : action->objectName());
-    QCOMPARE(toolbarSlots, QStringList({"actionFindRoutes", "actionRecent", "actionNearby", "actionWithin", "|", "actionListTowns", "actionListOutposts",
+    QCOMPARE(toolbarSlots, QStringList({"actionFindRoutes", "actionRecent", "actionNearby", "actionWithin", "actionNearestByTravel", "|", "actionListTowns", "actionListOutposts",
                                  "actionListMeetingHalls", "actionListLifestones", "actionListPortals", "|", "actionLinkToPlotmark", "|",
                                  "actionCopy", "actionPrint", "|", "actionExit", "actionAbout"}));
     QCOMPARE(dlg->Action(kCmdListMeetingHalls)->toolTip(), QString("List Meeting Halls"));
