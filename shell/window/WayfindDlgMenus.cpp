@@ -29,6 +29,7 @@ constexpr MenuEntry kMenuEntries[] = {
     {kCmdFindRoutes, Menu::Search, "&Find Routes"},
     {kCmdNearby, Menu::Search, "&Nearby"},
     {kCmdWithin, Menu::Search, "&Within"},
+    {kCmdNearestByTravel, Menu::Search, "Nearest by Tr&avel"},
     {kCmdListTowns, Menu::Search, "List &Towns", true},
     {kCmdListOutposts, Menu::Search, "List &Outposts"},
     {kCmdListMeetingHalls, Menu::Search, "List &Meeting Halls"},

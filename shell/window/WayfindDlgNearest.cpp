@@ -1,6 +1,7 @@
 // Nearest by Travel and the via stops of the main window.
 
 #include <QActionGroup>
+#include <QMainWindow>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -128,7 +129,18 @@ void CWayfindDlg::OnAddVia() {
     text = typed.m_szLat + ", " + typed.m_szLon;
   }
   m_pViaStops->Add(place, text);
-  m_pViaStops->show();
+  if (m_pViaStops->isHidden()) {
+    // Beside the other side panels (the map) as a tab, so the window need
+    // not grow wider for it.
+    for (QDockWidget* other : m_pDockHost->findChildren<QDockWidget*>()) {
+      if (other != m_pViaStops && m_pDockHost->dockWidgetArea(other) == m_pDockHost->dockWidgetArea(m_pViaStops)) {
+        m_pDockHost->tabifyDockWidget(other, m_pViaStops);
+        break;
+      }
+    }
+    m_pViaStops->show();
+    m_pViaStops->raise();
+  }
 }
 
 const CViaStops& CWayfindDlg::ViaStops() const { return *m_pViaStops; }

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
@@ -31,6 +32,7 @@
 #include "shell/window/MessageBox.h"
 #include "shell/window/ResultModel.h"
 #include "shell/window/Settings.h"
+#include "shell/window/ViaStops.h"
 #include "shell/window/WayfindDlg.h"
 
 using namespace wayfind;
@@ -534,6 +536,51 @@ class WindowTest : public QObject {
     Find<QCheckBox>(dlg.get(), "showRestCheck")->click();
     dlg->Action(kCmdListTowns)->trigger();
     QVERIFY(!note->isVisible());
+  }
+
+  // --- Nearest by Travel and via stops -------------------------------------------
+
+  void nearestByTravelStepsThroughItsAnswersAndViaStopsAreFollowed() {
+    const Started dlg(nullptr);  // the sample world
+    const auto entry = [&](const char* label) {
+      const PickerList& source = dlg->Pickers().m_source;
+      return source.Entries()[source.FindNoCase(label).value()].m_nIndex;
+    };
+    auto* destination = Find<CLocationCombo>(dlg.get(), "destinationPicker");
+    auto* routeNumber = Find<QLineEdit>(dlg.get(), "routeNumberEdit");
+    QVERIFY(dlg->PickSource(entry("Hollin's Rest Aluvian Town")));
+    // Lifestones unless another kind is chosen; the portal's lifestone first.
+    dlg->Action(kCmdNearestByTravel)->trigger();
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "routeCount")->text(), QString("5"));
+    QCOMPARE(destination->currentText(), QString("Quenby Mill Lifestone"));
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "routeDistance")->text(), QString("2.8"));
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "origDistance")->text(), QString("19.6"));
+    routeNumber->setText("2");
+    dlg->OnRouteNumberChanged();
+    QCOMPARE(destination->currentText(), QString("Hollin's Rest Lifestone"));
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "origDistance")->text(), QString("3.9"));
+    Find<QMenu>(dlg.get(), "nearestKindMenu")->actions().at(0)->trigger();  // Towns
+    QVERIFY(dlg->Action(kCmdNearestByTravel)->toolTip().endsWith("Towns"));
+    dlg->Action(kCmdNearestByTravel)->trigger();
+    QVERIFY(destination->currentText().endsWith("Town"));
+    QVERIFY(destination->currentText() != QString("Hollin's Rest Aluvian Town"));
+
+    // The destination as a via stop, then a route through it.
+    QVERIFY(dlg->PickDestination(entry("Quenby Mill Lifestone")));
+    Find<QPushButton>(dlg.get(), "addViaButton")->click();
+    QCOMPARE(dlg->ViaStops().Texts(), std::vector<std::string>{"Quenby Mill Lifestone"});
+    QVERIFY(dlg->PickDestination(entry("Orrin's Landing Aluvian Town")));
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    const std::vector<CResultRow>& rows = dlg->ResultModel()->Table().m_aRows;
+    QCOMPARE(rows.size(), std::size_t{5});
+    QCOMPARE(rows[2].m_nEntry, entry("Quenby Mill Lifestone"));
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "routeDistance")->text(), QString("4.8"));
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "origDistance")->text(), QString("15.7"));
+    // Removing the stop hides the list; the route is direct again.
+    Find<QPushButton>(dlg.get(), "viaRemoveButton")->click();
+    QVERIFY(dlg->ViaStops().Places().empty());
+    QVERIFY(dlg->ViaStops().isHidden());
   }
 
   void theProgressWindowGroupsTheDigitsOfItsCount() {
