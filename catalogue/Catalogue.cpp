@@ -161,6 +161,7 @@ LoadReport CCatalogue::LoadLocations(const std::string& path, const LoadLimits& 
   } catch (const std::bad_alloc&) {
     stop("there was not enough memory to read it");
   }
+  ReleaseSpareCapacity();
   return report;
 }
 
@@ -174,6 +175,14 @@ void CCatalogue::LoadLocationsFromBytes(std::string_view bytes) {
   LineReader reader(*this);
   splitter.Feed(bytes, reader);
   splitter.Finish(reader);
+  ReleaseSpareCapacity();
+}
+
+void CCatalogue::ReleaseSpareCapacity() {
+  // The record list grew by doubling: up to half of it is spare, which on a
+  // file of millions of rows is gigabytes held for the whole run. (A request
+  // that cannot be met keeps the list as it is.)
+  m_aLocations.shrink_to_fit();
 }
 
 void CCatalogue::DeriveLocations() {

@@ -76,6 +76,7 @@ class CCatalogue {
  private:
   class LineReader;
   void AddLine(std::string_view line);
+  void ReleaseSpareCapacity();
 };
 
 //! The loaded catalogue plus the temporary entries that one command
