@@ -18,6 +18,7 @@
 #include "catalogue/PreparedWorld.h"
 #include "ReferenceSearch.h"
 #include "search/Enumerate.h"
+#include "search/MemoryLimits.h"
 #include "search/RouteStore.h"
 #include "search/Search.h"
 #include "search/WaypointGraph.h"
@@ -146,7 +147,7 @@ void Enumeration(benchmark::State& state, unsigned threads) {
   }
   engine::EngineOptions options;
   options.m_nThreads = threads;
-  options.m_nMaxRouteBytes = engine::DefaultRouteBudget();
+  options.m_nMaxRouteBytes = DefaultSearchBudget();
   NoProgress sink;
   const std::atomic<bool> cancel{false};
   std::uint64_t treeNodes = 0, routes = 0;

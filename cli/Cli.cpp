@@ -19,8 +19,8 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  list towns|outposts|halls|lifestones|portals\n"
     "  routes --from PLACE --to PLACE [--cutoff D] [--all-routes] [--use-towns]\n"
-    "         [--lifestone PLACE] [--portal PLACE] [--route N] [--max-routes-memory BYTES]\n"
-    "         [--level N] [--skip-restricted] [--avoid PLACE]...\n"
+    "         [--lifestone PLACE] [--portal PLACE] [--route N] [--max-routes K]\n"
+    "         [--max-routes-memory BYTES] [--level N] [--skip-restricted] [--avoid PLACE]...\n"
     "         [--jump-cost J] [--recall-cost R] [--jump-choices] [--via PLACE]...\n"
     "  nearest --from PLACE --kind towns|outposts|halls|lifestones|portals [--count N]\n"
     "         [--use-towns] [--lifestone PLACE] [--portal PLACE] [--route N] [--level N]\n"
@@ -69,6 +69,7 @@ const std::vector<OptionSpec>& Options() {
       {"--lifestone", true, {"routes", "nearest"}},
       {"--portal", true, {"routes", "nearest"}},
       {"--route", true, {"routes", "nearest"}},
+      {"--max-routes", true, {"routes"}},
       {"--max-routes-memory", true, {"routes"}},
       {"--level", true, {"routes", "nearest"}},
       {"--skip-restricted", false, {"routes", "nearest"}},

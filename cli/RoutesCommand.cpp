@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "catalogue/CText.h"
 #include "cli/CliCommon.h"
@@ -59,6 +60,11 @@ long long ParseRouteNumber(const std::string& text) {
 std::size_t ParseBytes(const std::string& text) {
   if (!AllDigits(text)) throw UsageError{"--max-routes-memory needs a number of bytes, not \"" + text + "\""};
   return DigitsUpTo<std::size_t>(text, SIZE_MAX);
+}
+
+std::uint64_t ParseRouteCount(const std::string& text) {
+  if (!AllDigits(text)) throw UsageError{"--max-routes needs a number of routes, not \"" + text + "\""};
+  return DigitsUpTo<std::uint64_t>(text, UINT64_MAX);
 }
 
 // A level: digits; huge values saturate.
@@ -189,6 +195,10 @@ int RunRoutes(const CommandLine& line, const World& world, std::ostream& out, Me
   const long long number = RouteNumber(line);
   options.m_bQuickSearch = !line.Has("--all-routes");
   options.m_bJumpChoices = line.Has("--jump-choices");
+  if (const auto count = line.Get("--max-routes")) options.m_nMaxRoutes = ParseRouteCount(*count);
+  // The CLI shows one route or lists them once: nothing is sorted before
+  // it is asked for, so a summary prints as soon as route 1 is known.
+  options.m_bWholeOrder = false;
 
   std::atomic<bool> cancel{false};
   bool interrupted = false;

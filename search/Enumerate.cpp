@@ -1,6 +1,7 @@
 #include "search/Enumerate.h"
 
 #include <cstdint>
+#include <new>
 
 #include "search/RouteStore.h"
 #include "search/Searcher.h"
@@ -26,34 +27,40 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
     out.m_bCancelled = true;
     return out;
   }
-  RouteBudget budget(options.m_nMaxRouteBytes);
-  Searcher searcher(graph, ListLimit(options), budget, cancel);
-  searcher.ReportTo(&sink);
-  if (options.m_nThreads > 1) {
-    searcher.LimitEachRun(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
-  }
+  RouteBudget budget(options.m_nMaxRouteBytes, options.m_nMaxRoutes, options.m_nThreads, cancel);
   RouteStore store;
-  const Pos root[] = {graph.Source()};
-  const End end = searcher.Run(root, 0.0, store);
-  if (end != End::NodeLimit) {
+  try {
+    Searcher searcher(graph, ListLimit(options), budget, cancel);
+    searcher.ReportTo(&sink);
+    if (options.m_nThreads > 1) {
+      searcher.LimitEachRun(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
+    }
+    const Pos root[] = {graph.Source()};
+    const End end = searcher.Run(root, 0.0, store);
     out.m_nNodes = searcher.Nodes();
     out.m_nFound = searcher.Found();
-    out.m_bCancelled = end == End::Cancelled;
-    out.m_bMemoryLimited = budget.Limited();
-    MoveBlocks(store, out.m_aChunks);
-    return out;
+    if (budget.Failed()) budget.ReleaseReserve();
+    if (end == End::NodeLimit) {
+      // Too large for one thread: what is left of the tree goes on, split
+      // over every thread, after the routes found so far.
+      Tally tally{searcher.Nodes(), searcher.Found(), searcher.Done()};
+      std::vector<Piece> rest = searcher.Remaining(tally);
+      EngineOutcome more = SearchPieces(graph, options, budget, sink, cancel, std::move(rest), tally);
+      out.m_aChunks.reserve(store.m_aBlocks.size() + more.m_aChunks.size());
+      MoveBlocks(store, out.m_aChunks);
+      for (CRouteList& chunk : more.m_aChunks) out.m_aChunks.push_back(std::move(chunk));
+      out.m_nNodes = more.m_nNodes;
+      out.m_nFound = more.m_nFound;
+    }
+  } catch (const std::bad_alloc&) {
+    // What was stored stays the result.
+    budget.Fail();
+    budget.ReleaseReserve();
   }
-  // Too large for one thread: what is left of the tree goes on, split over
-  // every thread, after the routes found so far.
-  Tally tally{searcher.Nodes(), searcher.Found(), searcher.Done()};
-  std::vector<Piece> rest = searcher.Remaining(tally);
-  EngineOutcome more = SearchPieces(graph, options, budget, sink, cancel, std::move(rest), tally);
   MoveBlocks(store, out.m_aChunks);
-  for (CRouteList& chunk : more.m_aChunks) out.m_aChunks.push_back(std::move(chunk));
-  out.m_nNodes = more.m_nNodes;
-  out.m_nFound = more.m_nFound;
-  out.m_bCancelled = more.m_bCancelled;
-  out.m_bMemoryLimited = budget.Limited();
+  out.m_bCancelled = cancel.load();
+  out.m_bFailed = budget.Failed();
+  out.m_dropped = budget.Dropped();
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "search/RouteBudget.h"
 #include "search/RouteList.h"
 #include "search/WaypointGraph.h"
 
@@ -28,6 +29,7 @@ struct EngineOptions {
   std::uint64_t m_nPieceNodes = 0;       //!< 0: the default
   std::size_t m_nListCandidates = 0;     //!< 0: the default
   std::size_t m_nMaxRouteBytes = 0;       //!< already resolved, never 0
+  std::uint64_t m_nMaxRoutes = 0;         //!< routes kept at most; 0: no limit
 };
 
 struct EngineOutcome {
@@ -35,11 +37,16 @@ struct EngineOutcome {
   std::vector<CRouteList> m_aChunks;
   std::uint64_t m_nFound = 0;  //!< routes within the cutoff found, kept or not
   std::uint64_t m_nNodes = 0;
-  bool m_bMemoryLimited = false;
+  //! What the search dropped routes for while it ran; the exact cut to
+  //! the limits (KeepShortest) is still to be made.
+  CutReasons m_dropped;
+  //! An allocation failed: the search ended with the routes stored so far.
+  bool m_bFailed = false;
   bool m_bCancelled = false;
 };
 
-//! Every route within the cutoff, as the depth-first enumeration finds them.
+//! Every route within the cutoff, as the depth-first enumeration finds them
+//! (once a limit is reached, at least those the limits keep).
 EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options, IProgressSink& sink,
                         const std::atomic<bool>& cancel);
 

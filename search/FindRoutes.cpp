@@ -15,6 +15,8 @@
 #include "catalogue/CText.h"
 #include "catalogue/Geometry.h"
 #include "search/Enumerate.h"
+#include "search/MemoryLimits.h"
+#include "search/RouteBudget.h"
 #include "search/RouteStore.h"
 #include "search/SearchSetup.h"
 #include "search/ViaRoute.h"
@@ -29,7 +31,16 @@ using Clock = std::chrono::steady_clock;
 // Interface updates while a search runs: a few dozen a second at most.
 constexpr auto kUpdateInterval = std::chrono::milliseconds(40);
 
+int Saturated(std::uint64_t n) { return n > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+
 std::string CountText(std::uint64_t routes) { return RoutesFoundText(routes); }
+
+// The final count: how many were found, and how many kept when a limit
+// kept fewer.
+std::string CountText(std::uint64_t found, std::uint64_t kept) {
+  if (kept >= found) return CountText(found);
+  return CountText(found) + CFormat(", %d Kept", Saturated(kept));
+}
 
 // Progress bar position of a done fraction of the search tree. The
 // fraction is a sum of shares 1/(N(N-1)...), never N! itself, so it stays
@@ -63,11 +74,12 @@ class ProgressReporter final : public engine::IProgressSink {
   int Position() const { return m_nPosition; }
 
   // The update that every search step ends with: shown at once.
-  void Now(int position, std::uint64_t routes) {
+  void Now(int position, std::uint64_t routes) { Now(position, routes, routes); }
+  void Now(int position, std::uint64_t found, std::uint64_t kept) {
     m_last = Clock::now();
     m_nPosition = position;
     m_host.SetProgress(position);
-    m_host.SetCountText(CountText(routes));
+    m_host.SetCountText(CountText(found, kept));
   }
 
  private:
@@ -149,8 +161,7 @@ class RouteSearch {
     const std::vector<LocIdx> nodes =
         WaypointSet(m_catalogue, std::move(portals), options.m_bUseTowns, {m_nSource, m_nDest});
     progress.Now(0, found.size());
-    const std::size_t budget =
-        options.m_nMaxRouteBytes != 0 ? options.m_nMaxRouteBytes : engine::DefaultRouteBudget();
+    const std::size_t budget = options.m_nMaxRouteBytes != 0 ? options.m_nMaxRouteBytes : DefaultSearchBudget();
     // The enumeration's tables grow with the square of the waypoints; when
     // they alone would exceed the budget, only the shortest route is looked
     // for (its search needs no tables), and the user is told.
@@ -169,6 +180,8 @@ class RouteSearch {
     }
     const engine::WaypointGraph& graph = *built;
     std::uint64_t through = 0;
+    engine::CutReasons dropped;
+    bool failed = false;
     if (enumerate) {
       engine::EngineOptions engineOptions;
       engineOptions.m_nThreads = Threads();
@@ -176,18 +189,27 @@ class RouteSearch {
       engineOptions.m_nPieceNodes = options.m_nPieceNodes;
       engineOptions.m_nListCandidates = options.m_nListCandidates;
       engineOptions.m_nMaxRouteBytes = budget;
+      engineOptions.m_nMaxRoutes = options.m_nMaxRoutes;
       engine::EngineOutcome outcome = engine::Enumerate(graph, engineOptions, progress, m_cancel);
       m_result.m_nNodes = outcome.m_nNodes;
-      m_result.m_bMemoryLimited = m_result.m_bMemoryLimited || outcome.m_bMemoryLimited;
       through = outcome.m_nFound;
-      for (CRouteList& chunk : outcome.m_aChunks) found.m_aChunks.push_back(std::move(chunk));
+      dropped = outcome.m_dropped;
+      failed = outcome.m_bFailed;
+      try {
+        found.m_aChunks.reserve(found.m_aChunks.size() + outcome.m_aChunks.size());
+        for (CRouteList& chunk : outcome.m_aChunks) found.m_aChunks.push_back(std::move(chunk));
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
     }
+    m_result.m_nFound = 1 + through;
     const TravelRules& rules = m_request.m_travel;
     if (options.m_bJumpChoices) {
       std::vector<unsigned char> portal(nodes.size());
       for (std::size_t i = 0; i < nodes.size(); ++i) portal[i] = IsPortal(locations[nodes[i]]) ? 1 : 0;
       for (const engine::FrontRoute& route : engine::JumpFront(graph, portal, direct, m_cancel)) {
         found.m_aChunks[0].Add(route.m_dfDistance, route.m_aStops);
+        ++m_result.m_nFound;
       }
     } else if (through == 0 && !m_cancel.load()) {
       // Shortest route only, or the fallback when the enumeration found
@@ -200,15 +222,28 @@ class RouteSearch {
       }
       if (const auto shortest = engine::ShortestRoute(graph, penalty)) {
         found.m_aChunks[0].Add(shortest->m_dfDistance, shortest->m_aStops);
+        ++m_result.m_nFound;
       }
       progress.Now(progress.Position(), found.size());
     }
-    progress.Now(100, found.size());
+    // Exactly the routes the limits keep; a Stop leaves what the search kept.
+    // The budget holds for the enumeration's routes; without them there
+    // are two routes at most.
+    const engine::KeepLimits limits =
+        enumerate ? engine::KeptWithin(budget, options.m_nMaxRoutes) : engine::KeepLimits{SIZE_MAX, options.m_nMaxRoutes};
+    const engine::CutReasons cut = engine::KeepShortest(found.m_aChunks, limits, m_cancel);
+    m_result.m_bMemoryLimited = m_result.m_bMemoryLimited || dropped.m_bBytes || cut.m_bBytes || failed;
+    m_result.m_bCountLimited = dropped.m_bRoutes || cut.m_bRoutes;
     m_result.m_bCancelled = m_cancel.load();
-    m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), Threads());
+    failed = !Order(found) || failed;
     if (rules.HasCosts()) m_result.m_aRoutes = ByCost(locations, rules, m_result.m_aRoutes);
     found = FoundRoutes{};
-    if (m_result.m_bMemoryLimited) m_host.ShowMessage(kMemoryBudgetMessage);
+    m_result.m_bMemoryLimited = m_result.m_bMemoryLimited || failed;
+    const std::uint64_t kept = m_result.m_aRoutes.size();
+    progress.Now(100, m_result.m_nFound, kept);
+    if (m_result.m_bMemoryLimited) {
+      m_host.ShowMessage(enumerate ? MemoryBudgetMessage(kept, m_result.m_nFound) : std::string(kMemoryBudgetMessage));
+    }
     return std::move(m_result);
   }
 
@@ -217,6 +252,45 @@ class RouteSearch {
     const unsigned wanted = m_request.m_options.m_nThreads;
     return wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
   }
+
+  // Puts the found routes into result order. When there is no memory for
+  // the order, the list whose shortest route is the longest is dropped
+  // and the order tried again, route 1's list the last (false then).
+  bool Order(FoundRoutes& found) {
+    for (bool whole = true;; whole = false) {
+      try {
+        m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), Threads(), m_request.m_options.m_bWholeOrder);
+        return whole;
+      } catch (const std::bad_alloc&) {
+        if (!DropLongestList(found)) return false;
+      }
+    }
+  }
+
+  // Drops the lists whose shortest routes are the longest, a quarter of
+  // the routes at least, never route 1's list; false when only that is left.
+  static bool DropLongestList(FoundRoutes& found) {
+    std::vector<CRouteList*> lists;
+    try {
+      for (CRouteList& chunk : found.m_aChunks) {
+        if (!chunk.empty()) lists.push_back(&chunk);
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (lists.size() <= 1) return false;
+    std::stable_sort(lists.begin(), lists.end(),
+                     [](const CRouteList* a, const CRouteList* b) { return a->m_nMinKey > b->m_nMinKey; });
+    const std::size_t routes = found.size();
+    std::size_t dropped = 0;
+    for (std::size_t i = 0; i + 1 < lists.size() && dropped < routes / 4; ++i) {
+      dropped += lists[i]->size();
+      *lists[i] = CRouteList{};
+    }
+    return true;
+  }
+
+  LocIdx NextTemp() const { return static_cast<LocIdx>(m_catalogue.m_nTotal + m_result.m_aTemp.size()); }
 
   // The source or destination index; a typed point becomes a temporary
   // entry. False when the search stops here.
@@ -239,6 +313,10 @@ class RouteSearch {
 std::string RoutesFoundText(std::uint64_t routes) {
   const int n = routes > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(routes);
   return CFormat("%d Route%s Found", n, n > 1 ? "s" : "");
+}
+
+std::string MemoryBudgetMessage(std::uint64_t kept, std::uint64_t found) {
+  return std::string(kMemoryBudgetMessage) + CFormat(" %d of %d routes found were kept.", Saturated(kept), Saturated(found));
 }
 
 std::size_t CountLeftOut(const CCatalogue& catalogue, const SearchRequest& request) {

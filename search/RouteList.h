@@ -102,6 +102,23 @@ class CRouteList {
       visit(route, std::span<const LocIdx>(path));
     }
   }
+  //! Calls `visit(route, stops)` with the number of stops of every route
+  //! in order, reading only the records' headers.
+  template <class Visit>
+  void ForEachLength(Visit&& visit) const {
+    std::size_t at = 0, length = 0;
+    for (std::size_t route = 0; route < size(); ++route) {
+      std::size_t shared = m_aWords[at] >> 16, count = m_aWords[at] & kShortField;
+      if (m_aWords[at] == kLongHeader) {
+        shared = m_aWords[at + 1];
+        count = m_aWords[at + 2];
+        at += 2;
+      }
+      at += 1 + count;
+      length = shared + count;
+      visit(route, length);
+    }
+  }
   //! Words a route of `stops` stops takes at most beyond its distance.
   static constexpr std::size_t MaxWords(std::size_t stops) { return stops + 3; }
 

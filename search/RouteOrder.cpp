@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <new>
 #include <numeric>
 
 #include "search/Spares.h"
@@ -46,11 +47,13 @@ CRouteOrder::CRouteOrder(CRouteList ordered) : m_pState(std::make_shared<State>(
 }
 
 void CRouteOrder::State::WaitSorted() {
+  if (m_sortWhenAsked) std::call_once(m_sortedWhenAsked, m_sortWhenAsked);
   if (m_pSorting) m_pSorting->Wait();
 }
 
 CRouteOrder::State::~State() {
-  WaitSorted();
+  // An order never asked for is never sorted.
+  if (m_pSorting) m_pSorting->Wait();
   // The next search fills this memory again instead of fresh memory.
   for (CRouteList& block : m_aBlocks) {
     Spares<CRouteList::Words>::Give(block.m_aWords);
@@ -168,8 +171,25 @@ void CRouteOrder::SortBucket(Ranked* a, std::size_t m, std::vector<Ranked>& spar
 void CRouteOrder::SortAll(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
                           const KeyRange& range, RankedArray& order, unsigned threads) {
   const std::size_t n = first.back();
+  // The room was made before: this does not allocate.
   order.resize(n);
   if (n == 0) return;
+  try {
+    SortFast(blocks, first, range, order, threads);
+  } catch (const std::bad_alloc&) {
+    // No memory for the counts or a bucket's copy: the same order by a
+    // sort that needs none (places are unique, so it is stable too).
+    Ranked* out = order.data();
+    ForRoutes(blocks, first, 0, n, [&out](std::uint64_t key, std::uint64_t place) { *out++ = Ranked{key, place}; });
+    std::sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b) {
+      return a.key != b.key ? a.key < b.key : a.place < b.place;
+    });
+  }
+}
+
+void CRouteOrder::SortFast(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
+                           const KeyRange& range, RankedArray& order, unsigned threads) {
+  const std::size_t n = first.back();
   const unsigned parts = n < kParallelFrom ? 1u : std::max(1u, threads);
   const int shift = ShiftFor(range.m_nMin, range.m_nMax, kTopBits);
   const std::size_t buckets = static_cast<std::size_t>((range.m_nMax - range.m_nMin) >> shift) + 1;
@@ -200,15 +220,22 @@ void CRouteOrder::SortAll(const std::vector<CRouteList>& blocks, const std::vect
               [&](std::uint64_t key, std::uint64_t place) { out[at[(key - min) >> shift]++] = Ranked{key, place}; });
   });
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
   ForParts(parts, [&](unsigned) {
-    std::vector<Ranked> spare;
-    for (std::size_t d; (d = next.fetch_add(1, std::memory_order_relaxed)) < buckets;) {
-      SortBucket(order.data() + start[d], start[d + 1] - start[d], spare);
+    // A part on a pool thread must not throw: it says so instead.
+    try {
+      std::vector<Ranked> spare;
+      for (std::size_t d; (d = next.fetch_add(1, std::memory_order_relaxed)) < buckets;) {
+        SortBucket(order.data() + start[d], start[d + 1] - start[d], spare);
+      }
+    } catch (const std::bad_alloc&) {
+      failed.store(true);
     }
   });
+  if (failed.load()) throw std::bad_alloc();
 }
 
-CRouteOrder CRouteOrder::Sort(std::vector<CRouteList> found, unsigned threads) {
+CRouteOrder CRouteOrder::Sort(std::vector<CRouteList>&& found, unsigned threads, bool whole) {
   CRouteOrder order;
   order.m_pState = std::make_shared<State>();
   State& state = *order.m_pState;
@@ -224,10 +251,17 @@ CRouteOrder CRouteOrder::Sort(std::vector<CRouteList> found, unsigned threads) {
     range.m_nMax = std::max(range.m_nMax, found[b].m_nMaxKey);
   }
   state.m_nShortest = range.m_nShortest;
+  // The room for the order first: without it the routes stay the caller's.
+  if (!Spares<RankedArray>::Take(state.m_aOrder, n)) state.m_aOrder.reserve(n);
   state.m_aBlocks = std::move(found);
-  Spares<RankedArray>::Take(state.m_aOrder, n);
   if (n < kBackgroundFrom) {
     SortAll(state.m_aBlocks, *first, range, state.m_aOrder, 1);
+    return order;
+  }
+  if (!whole) {
+    state.m_sortWhenAsked = [&state, first, range, threads] {
+      SortAll(state.m_aBlocks, *first, range, state.m_aOrder, threads);
+    };
     return order;
   }
   // The sort runs on its own; only the state it writes is shared, and

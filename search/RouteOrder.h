@@ -15,7 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "search/RouteList.h"
@@ -29,8 +31,14 @@ class CRouteOrder {
   //! Routes already in result order (element 0 the longest).
   explicit CRouteOrder(CRouteList ordered);
   //! Routes in found order, block after block, put into result order.
-  //! Large sets are sorted on up to `threads` threads.
-  static CRouteOrder Sort(std::vector<CRouteList> found, unsigned threads);
+  //! Large sets are sorted on up to `threads` threads, in the background
+  //! at once, or (`whole` false) only when a route other than route 1 is
+  //! first asked for. Throws std::bad_alloc when there is no memory for
+  //! the order; `found` is then as it was.
+  static CRouteOrder Sort(std::vector<CRouteList>&& found, unsigned threads, bool whole = true);
+
+  //! Bytes the order takes per route.
+  static constexpr std::size_t kEntryBytes = 16;
 
   std::size_t size() const { return m_pState ? m_pState->m_nSize : 0; }
   bool empty() const { return size() == 0; }
@@ -57,6 +65,7 @@ class CRouteOrder {
     std::uint64_t key;
     std::uint64_t place;
   };
+  static_assert(sizeof(Ranked) == kEntryBytes);
   using RankedArray = std::vector<Ranked, NoInit<Ranked>>;
 
   struct Place {
@@ -80,6 +89,8 @@ class CRouteOrder {
   static void SortBucket(Ranked* a, std::size_t m, std::vector<Ranked>& spare);
   static void SortAll(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
                       const KeyRange& range, RankedArray& order, unsigned threads);
+  static void SortFast(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
+                       const KeyRange& range, RankedArray& order, unsigned threads);
 
   struct State {
     std::vector<CRouteList> m_aBlocks;
@@ -90,6 +101,9 @@ class CRouteOrder {
     RankedArray m_aOrder;
     //! The sort on the pool's threads, when it runs on its own.
     std::shared_ptr<WorkerPool::Batch> m_pSorting;
+    //! The sort when it waits until it is needed, run once.
+    std::function<void()> m_sortWhenAsked;
+    std::once_flag m_sortedWhenAsked;
     void WaitSorted();
     ~State();
   };

@@ -15,12 +15,17 @@
 //! (distance plus the penalty of the route's jumps), and the shortest
 //! route looked for is the one of least cost.
 //!
-//! Memory: stored routes live within a budget. When it is reached the
-//! search goes on but keeps only every route up to some distance (the
-//! direct route always), so route 1 is always the true shortest; when even
-//! the search tables would not fit, only the shortest route is looked for.
-//! Either way the result says so and the host is shown
-//! kMemoryBudgetMessage once, after the search.
+//! Memory: stored routes live within a budget, and a search may be asked
+//! to keep at most some number of routes. When either is reached the
+//! search goes on but keeps exactly the shortest routes in result order
+//! (the direct route among them), the same ones on every run, so route 1
+//! is always the true shortest; it no longer searches below a stop whose
+//! routes would all be longer than every route kept. When even the search
+//! tables would not fit, only the shortest route is looked for. An
+//! allocation that fails ends the search with the routes kept so far.
+//! Whenever memory limited the result the host is shown the budget message
+//! once, after the search; the final count text says how many routes were
+//! found and how many kept.
 
 #include <atomic>
 #include <cstddef>
@@ -44,6 +49,10 @@ inline constexpr const char* kMemoryBudgetMessage =
 //! route search and for Within.
 inline constexpr double kDefaultCutOff = 30.0;
 
+//! The memory budget message once routes were found: it says how many were
+//! found and how many kept.
+std::string MemoryBudgetMessage(std::uint64_t kept, std::uint64_t found);
+
 struct SearchOptions {
   bool m_bUseTowns = false;
   bool m_bQuickSearch = true;  //!< "Shortest Route Only"
@@ -53,8 +62,17 @@ struct SearchOptions {
   //! shortest route for each number of jumps that shortens it.
   bool m_bJumpChoices = false;
   double m_dfCutOff = kDefaultCutOff;
-  //! Budget for stored routes in bytes; 0 means a quarter of physical memory.
+  //! Budget for stored routes in bytes; 0 means the default: the smallest
+  //! of a quarter of physical memory and half the process's address-space
+  //! or control group limit.
   std::size_t m_nMaxRouteBytes = 0;
+  //! Routes kept at most, the shortest (ties as the result order says);
+  //! 0 means no limit but the memory budget.
+  std::uint64_t m_nMaxRoutes = 0;
+  //! Sort the whole result order in the background at once (the window
+  //! scrolls through it). Off, only route 1 is at hand and the order is
+  //! sorted when another route is first asked for.
+  bool m_bWholeOrder = true;
   //! Worker threads for large searches; 0 means every core.
   unsigned m_nThreads = 0;
   //! Search-tree nodes one thread visits before a search counts as large
@@ -102,6 +120,11 @@ struct SearchResult {
   double m_dfOrigDistance = 0.0;   //!< direct distance; 0 when not measured
   bool m_bCancelled = false;       //!< stopped by the cancel flag
   bool m_bMemoryLimited = false;   //!< the budget was reached: only the shortest were kept
+  bool m_bCountLimited = false;    //!< more than m_nMaxRoutes were found: the shortest were kept
+  //! Routes found, kept or not (the direct route included). Once a limit
+  //! is reached, subtrees that hold only routes longer than every kept one
+  //! are not searched, and their routes are not counted.
+  std::uint64_t m_nFound = 0;
   bool m_bStoppedByMessage = false;  //!< a directions message stopped the search
   std::uint64_t m_nNodes = 0;      //!< search-tree nodes visited (for measurements)
   //! Portal-like entries the travel rules left out (see CountLeftOut).

@@ -13,6 +13,8 @@ End Searcher::Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
   std::fill(m_aCand.begin(), m_aCand.end(), 0);
   m_nClean = 0;
   Unhook();
+  m_budget.Begin(store);
+  Refresh();
   if (m_nRunNodes != 0) {
     m_nNodeLimit = m_nNodes + m_nRunNodes;
     m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
@@ -91,7 +93,7 @@ inline void Searcher::Enter(std::size_t level, Pos at, double dist) {
   const std::uint64_t* above = Blocked(level - 1);
   const std::uint64_t* bar = m_g.BarredBy(at);
   const RowHead& head = m_g.Head(at);
-  const double limit = m_g.PruneLimit();
+  const double limit = m_dfLimit;
   const Pos n = m_g.Size();
   Pos* list = &m_aList[level * kListMax];
   double* legs = &m_aListLeg[level * kListMax];
@@ -149,7 +151,7 @@ inline void Searcher::Enter(std::size_t level, Pos at, double dist) {
 // one to look at the flags.
 inline bool Searcher::Settle(RouteStore& store, std::size_t level, Pos x, double total) {
   const RowHead& head = m_g.Head(x);
-  const double limit = m_g.PruneLimit();
+  const double limit = m_dfLimit;
   if (!(total + head.m_aKey[1] > limit) || m_nNodes + 1 >= m_nNextTick) return false;
   const bool reached = !(total + head.m_aKey[0] > limit);
   const Pos destination = m_g.Destination();
@@ -174,7 +176,7 @@ inline void Searcher::EnterMany(std::size_t level, Pos at, double dist, const st
   const std::size_t words = m_g.Words();
   const double* key = m_g.OrderKey(at);
   const Pos* order = m_g.Order(at);
-  const double limit = m_g.PruneLimit();
+  const double limit = m_dfLimit;
   const Pos n = m_g.Size();
   // The first five are within reach, or the list limit was passed sooner.
   Pos within = std::min<Pos>(n, std::min<Pos>(5, m_nListLimit + 1));
@@ -253,19 +255,20 @@ inline std::vector<Pos> Searcher::Untaken(std::size_t level) const {
 
 inline void Searcher::Store(RouteStore& store, std::size_t length, double total) {
   ++m_nFound;
-  if (!m_budget.Accepts(total)) {
-    m_budget.MarkLimited();
-    return;
-  }
+  // Longer than every route that can still be kept.
+  if (!(total <= m_dfAccept)) return;
   // The destination is written anew for every route.
   const std::size_t shared = std::min(m_nClean, length - 1);
   const std::size_t most = CRouteList::MaxWords(length);
   if (most > m_nWordsLeft || m_nRoutesLeft == 0) {
+    // After a failed allocation no new block is taken: what memory is left
+    // is for the end of the search.
+    if (m_budget.Failed()) return;
     try {
       Hook(store, most);
     } catch (const std::bad_alloc&) {
-      // No memory for this one route: it is missing, the search goes on.
-      m_budget.MarkLimited();
+      // No memory for this route: the search ends with what it has.
+      m_budget.Fail();
       return;
     }
   }
@@ -273,10 +276,12 @@ inline void Searcher::Store(RouteStore& store, std::size_t length, double total)
   m_nWordsLeft -= words;
   --m_nRoutesLeft;
   m_nClean = length;
-  const unsigned generation = m_nSeenGen;
-  m_budget.Charge(store, words, m_nPending, m_nSeenGen);
-  // A reduction rewrote the store: its last route may be another one.
-  if (m_nSeenGen != generation) Rewritten();
+  m_pending.m_nBytes += RouteCharge(length);
+  ++m_pending.m_nRoutes;
+  if (m_pending.m_nBytes >= m_budget.Batch()) {
+    if (m_budget.Charge(store, m_pending)) Rewritten();
+    Refresh();
+  }
 }
 
 // Routes go into `block` of `store` until it has no room for one of at
@@ -300,7 +305,15 @@ inline void Searcher::Unhook() {
   m_nRoutesLeft = 0;
 }
 
-// After a reduction rewrote the store: its last route may be another
+// Takes up the threshold the budget has now.
+inline void Searcher::Refresh() {
+  const double threshold = m_budget.Threshold();
+  if (!(threshold < m_dfAccept)) return;
+  m_dfAccept = threshold;
+  m_dfLimit = std::min(m_g.PruneLimit(), WaypointGraph::Widened(threshold));
+}
+
+// After a trim rewrote the store: its last route may be another
 // one, and its blocks are new.
 inline void Searcher::Rewritten() {
   m_nClean = 0;
@@ -309,14 +322,13 @@ inline void Searcher::Rewritten() {
 
 inline End Searcher::Tick(RouteStore& store) {
   m_nNextTick = m_nNodes + kTickEvery;
-  if (m_cancel.load(std::memory_order_relaxed)) return End::Cancelled;
+  if (m_cancel.load(std::memory_order_relaxed) || m_budget.Failed()) return End::Cancelled;
   if (m_nNodeLimit != 0) {
     if (m_nNodes >= m_nNodeLimit) return End::NodeLimit;
     m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
   }
-  const unsigned generation = m_nSeenGen;
-  m_budget.CatchUp(store, m_nSeenGen);
-  if (m_nSeenGen != generation) Rewritten();
+  if (m_budget.TrimWanted() && m_budget.Trim(store, m_pending)) Rewritten();
+  Refresh();
   if (m_pSlot != nullptr) {
     m_pSlot->m_dfDone.store(m_dfDone, std::memory_order_relaxed);
     m_pSlot->m_nFound.store(m_nFound, std::memory_order_relaxed);

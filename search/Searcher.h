@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "search/Enumerate.h"
+#include "search/RouteBudget.h"
 #include "search/RouteStore.h"
 #include "search/TreePieces.h"
 #include "search/WaypointGraph.h"
@@ -45,6 +46,7 @@ class Searcher {
         m_nListLimit(static_cast<Pos>(listLimit)),
         m_budget(budget),
         m_cancel(cancel),
+        m_dfLimit(g.PruneLimit()),
         m_aPath(g.Size() + 1),
         m_aPathIdx(g.Size() + 1),
         m_aDist(g.Size() + 1),
@@ -88,7 +90,7 @@ class Searcher {
   // The list end of a level whose candidates are bits.
   static constexpr std::size_t kBitsLevel = ~std::size_t{0};
 
-  void Flush(RouteStore& store) { m_budget.Finish(store, m_nPending, m_nSeenGen); }
+  void Flush(RouteStore& store) { m_budget.End(store, m_pending); }
   [[gnu::always_inline]] void Enter(std::size_t level, Pos at, double dist);
   bool Settle(RouteStore& store, std::size_t level, Pos x, double total);
   void EnterMany(std::size_t level, Pos at, double dist, const std::uint64_t* above, const std::uint64_t* bar,
@@ -102,6 +104,7 @@ class Searcher {
   void Hook(RouteStore& store, std::size_t most);
   void Unhook();
   void Rewritten();
+  void Refresh();
   End Tick(RouteStore& store);
 
   const WaypointGraph& m_g;
@@ -120,8 +123,13 @@ class Searcher {
   std::uint64_t m_nNodes = 0;
   std::uint64_t m_nFound = 0;
   double m_dfDone = 0.0;
-  std::size_t m_nPending = 0;
-  unsigned m_nSeenGen = 0;
+  //! Charges of stored routes not yet added to the budget's totals.
+  RouteBudget::Pending m_pending;
+  //! The thread's own copy of the budget's threshold: a route longer is
+  //! not stored, and (widened like the cutoff) a subtree whose lower bound
+  //! is beyond it is not entered.
+  double m_dfAccept = RouteBudget::kInf;
+  double m_dfLimit;
   //! Leading stops of the path that are those of the last route stored.
   std::size_t m_nClean = 0;
   //! The block routes go into, and the room left in it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "search/Searcher.h"
 #include "search/WorkerPool.h"
@@ -58,16 +59,25 @@ class SplitSearch {
     std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
     // The parts run on the pool's threads; this thread shows their progress.
     const auto batch = WorkerPool::Shared().Start(m_nThreads, [&](unsigned t) {
-      Searcher searcher(m_g, m_nListLimit, m_budget, m_cancel);
-      searcher.PublishTo(&slots[t]);
-      searcher.LimitEachRun(m_nPieceNodes);
-      Work(searcher);
-      nodes[t] = searcher.Nodes();
-      found[t] = searcher.Found();
-      slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
-      slots[t].m_nFound.store(searcher.Found(), std::memory_order_relaxed);
+      try {
+        Searcher searcher(m_g, m_nListLimit, m_budget, m_cancel);
+        searcher.PublishTo(&slots[t]);
+        searcher.LimitEachRun(m_nPieceNodes);
+        Work(searcher);
+        nodes[t] = searcher.Nodes();
+        found[t] = searcher.Found();
+        slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
+        slots[t].m_nFound.store(searcher.Found(), std::memory_order_relaxed);
+      } catch (const std::bad_alloc&) {
+        // The search ends with the routes stored so far; the others leave too.
+        m_budget.Fail();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_bCancelled = true;
+        m_changed.notify_all();
+      }
     });
     while (!batch->WaitFor(std::chrono::milliseconds(20))) Report(slots);
+    if (m_budget.Failed()) m_budget.ReleaseReserve();
     EngineOutcome out;
     out.m_nNodes = m_tally.m_nNodes;
     out.m_nFound = m_tally.m_nFound;
@@ -75,19 +85,29 @@ class SplitSearch {
       out.m_nNodes += nodes[t];
       out.m_nFound += found[t];
     }
-    out.m_bCancelled = m_bCancelled || m_cancel.load();
-    // Each piece's routes, then those of the pieces cut from its rest.
+    out.m_bCancelled = m_cancel.load();
+    // Each piece's routes, then those of the pieces cut from its rest
+    // (room for all made at once: after an allocation failed, little is left).
+    std::size_t blocks = 0;
+    for (const RouteStore& store : m_aStores) blocks += store.m_aBlocks.size() + 1;
+    out.m_aChunks.reserve(blocks);
     std::vector<std::size_t> stack;
+    stack.reserve(m_aAll.size());
     for (std::size_t i = cutPieces; i-- > 0;) stack.push_back(i);
     while (!stack.empty()) {
       const std::size_t i = stack.back();
       stack.pop_back();
       const Piece& piece = m_aAll[i];
-      // Routes found while splitting obey the budget's final bound too.
-      if (piece.m_bRoute && piece.m_dfDist <= m_budget.KeepMax()) {
-        std::vector<LocIdx> stops;
-        for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
-        AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size(), 0);
+      // Routes found while splitting obey the budget's threshold too.
+      if (piece.m_bRoute && piece.m_dfDist <= m_budget.Threshold()) {
+        try {
+          std::vector<LocIdx> stops;
+          for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
+          AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size(), 0);
+        } catch (const std::bad_alloc&) {
+          // No room for this one: the others are joined all the same.
+          m_budget.Fail();
+        }
       }
       MoveBlocks(m_aStores[i], out.m_aChunks);
       stack.insert(stack.end(), m_aFollowers[i].rbegin(), m_aFollowers[i].rend());

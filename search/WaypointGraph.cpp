@@ -95,7 +95,7 @@ WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const Loc
     const double left = static_cast<double>(n) - static_cast<double>(k) + 2.0;
     m_aShare[k] = left > 0 ? m_aShare[k - 1] / left : 0.0;
   }
-  m_dfPruneLimit = cutoff + std::fabs(cutoff) * kBoundSlack + kBoundSlack;
+  m_dfPruneLimit = Widened(cutoff);
   if (forEnumeration) {
     m_aLeg.resize(n * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -224,5 +224,7 @@ std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph, std::span<
   }
   return path;
 }
+
+double WaypointGraph::Widened(double limit) { return limit + std::fabs(limit) * kBoundSlack + kBoundSlack; }
 
 }  // namespace wayfind::engine

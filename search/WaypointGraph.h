@@ -54,6 +54,8 @@ class WaypointGraph {
   //! The cutoff widened by a margin far above the rounding of a sum, so a
   //! lower bound never prunes a route whose total is exactly the cutoff.
   double PruneLimit() const { return m_dfPruneLimit; }
+  //! `limit` widened by the same margin.
+  static double Widened(double limit);
   LocIdx Catalogue(Pos p) const { return m_aNodeIdx[p]; }
   MapPoint DeparturePointOf(Pos p) const { return m_aDeparture[p]; }
   MapPoint OwnPointOf(Pos p) const { return m_aOwn[p]; }

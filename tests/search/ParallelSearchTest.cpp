@@ -72,36 +72,67 @@ TEST_P(Parallel, StopKeepsTheRoutesFoundSoFarInResultOrder) {
   ExpectWellFormed(result.m_aRoutes, kCutoff);
 }
 
-TEST_P(Parallel, MemoryBudgetKeepsTheShortestRoutes) {
+// The routes in display order (route 1 first): distance bits and stops.
+std::vector<std::pair<std::uint64_t, std::vector<LocIdx>>> InDisplayOrder(const CRouteOrder& routes) {
+  std::vector<std::pair<std::uint64_t, std::vector<LocIdx>>> all;
+  for (std::size_t n = 1; n <= routes.size(); ++n) {
+    all.emplace_back(Bits(routes.Distance(routes.size() - n)), routes.Stops(routes.size() - n));
+  }
+  return all;
+}
+
+// A memory budget or a route limit keeps exactly the first routes of the
+// unlimited result, as many on any number of threads, and the texts say
+// how many were found and how many kept.
+TEST_P(Parallel, LimitsKeepExactlyTheShortestRoutes) {
   constexpr double kCutoff = 32;
   const std::atomic<bool> cancel{false};
-  RecordingHost fullHost, limitedHost;
+  RecordingHost fullHost;
   const SearchResult full = FindRoutes(SampleWorld().m_catalogue, AllRoutes(kCutoff, GetParam()), fullHost, cancel);
-  SearchRequest tight = AllRoutes(kCutoff, GetParam());
-  // Room for the search tables (about 1.2 MB here) and some thousands of routes.
-  tight.m_options.m_nMaxRouteBytes = 1536 * 1024;
-  const SearchResult limited = FindRoutes(SampleWorld().m_catalogue, tight, limitedHost, cancel);
-
-  EXPECT_FALSE(full.m_bMemoryLimited);
-  EXPECT_TRUE(limited.m_bMemoryLimited);
-  EXPECT_EQ(limitedHost.m_aMessages, std::vector<std::string>{kMemoryBudgetMessage});
-  ASSERT_GT(limited.m_aRoutes.size(), 10u);
-  ASSERT_LT(limited.m_aRoutes.size(), full.m_aRoutes.size() / 4);
-  ExpectWellFormed(limited.m_aRoutes, kCutoff);
-  // Apart from the direct route, always kept, the kept routes are the
-  // first ones of the full result in display order.
-  auto detours = [](const CRouteOrder& routes) {
-    std::vector<std::pair<std::uint64_t, std::vector<LocIdx>>> all;
-    for (std::size_t n = 1; n <= routes.size(); ++n) {
-      const auto stops = routes.Stops(routes.size() - n);
-      if (stops.size() > 2) all.emplace_back(Bits(routes.Distance(routes.size() - n)), std::vector<LocIdx>(stops.begin(), stops.end()));
-    }
-    return all;
+  const auto all = InDisplayOrder(full.m_aRoutes);
+  ASSERT_GT(all.size(), 100'000u);
+  EXPECT_FALSE(full.m_bMemoryLimited || full.m_bCountLimited);
+  struct Case {
+    std::size_t bytes;     // 0: the default budget
+    std::uint64_t routes;  // 0: no route limit
   };
-  const auto kept = detours(limited.m_aRoutes);
-  const auto all = detours(full.m_aRoutes);
-  ASSERT_LE(kept.size(), all.size());
-  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin()));
+  const Case cases[] = {
+      // Room for the search tables (about 1.2 MB here) and some thousands of routes.
+      {1536 * 1024, 0},
+      {0, 1},
+      {0, all.size() / 3},
+      {1536 * 1024, 1000},
+      {0, all.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.routes) + " routes");
+    SearchRequest request = AllRoutes(kCutoff, GetParam());
+    request.m_options.m_nMaxRouteBytes = c.bytes;
+    request.m_options.m_nMaxRoutes = c.routes;
+    RecordingHost host;
+    const SearchResult kept = FindRoutes(SampleWorld().m_catalogue, request, host, cancel);
+    const auto got = InDisplayOrder(kept.m_aRoutes);
+    ASSERT_LE(got.size(), all.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
+    if (c.routes != 0) {
+      EXPECT_EQ(got.size(), std::min<std::size_t>(c.routes, all.size()));
+    }
+    // One thread keeps as many.
+    request.m_options.m_nThreads = 1;
+    RecordingHost oneHost;
+    EXPECT_EQ(FindRoutes(SampleWorld().m_catalogue, request, oneHost, cancel).m_aRoutes.size(), got.size());
+
+    const bool limited = got.size() < all.size();
+    EXPECT_EQ(kept.m_bMemoryLimited, c.bytes != 0 && (c.routes == 0 || got.size() < c.routes));
+    EXPECT_EQ(kept.m_bCountLimited, limited && c.routes == got.size());
+    const std::string found = std::to_string(kept.m_nFound) + " Routes Found";
+    EXPECT_EQ(host.m_szCount, limited ? found + ", " + std::to_string(got.size()) + " Kept" : found);
+    EXPECT_EQ(host.m_aMessages, kept.m_bMemoryLimited ? std::vector<std::string>{MemoryBudgetMessage(got.size(), kept.m_nFound)}
+                                                      : std::vector<std::string>{});
+    if (!limited) {
+      EXPECT_EQ(kept.m_nFound, all.size());
+    }
+  }
 }
 
 // The first element at which two results differ, or their size.

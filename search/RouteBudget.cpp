@@ -1,0 +1,418 @@
+#include "search/RouteBudget.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <new>
+
+namespace wayfind::engine {
+namespace {
+
+// Buckets of a histogram of sort keys: fine enough that the bucket a cut
+// falls in holds few routes, small enough to sum in the nearest caches.
+constexpr int kBucketBits = 14;
+
+// Memory held back for the end of a search whose allocation failed.
+constexpr std::size_t kReserveBytes = std::size_t{64} << 20;
+
+// Routes between two looks at the cancel flag while a store is cut.
+constexpr std::size_t kLookEvery = 4096;
+
+using Bucket = ChargeSum;
+
+int ShiftFor(std::uint64_t low, std::uint64_t high) {
+  const int width = static_cast<int>(std::bit_width(high - low));
+  return width > kBucketBits ? width - kBucketBits : 0;
+}
+
+// The last key of bucket `j` of those from `low` by `shift`, at most `high`.
+std::uint64_t BucketEnd(std::uint64_t low, std::uint64_t high, int shift, std::size_t j) {
+  const std::uint64_t first = static_cast<std::uint64_t>(j) << shift;
+  const std::uint64_t span = (std::uint64_t{1} << shift) - 1;
+  return first + span > high - low || first + span < first ? high : low + first + span;
+}
+
+// The distance of a sort key (the keys of stored routes are never NaN's).
+double FromKey(std::uint64_t key) {
+  const std::uint64_t top = std::uint64_t{1} << 63;
+  return std::bit_cast<double>((key & top) != 0 ? key & ~top : ~key);
+}
+
+// Calls `visit(key, charge)` for every route of `list` in order.
+template <class Visit>
+void ForEachCharge(const CRouteList& list, Visit&& visit) {
+  list.ForEachLength([&](std::size_t route, std::size_t stops) {
+    visit(CRouteList::SortKey(list.m_aDistance[route]), RouteCharge(stops));
+  });
+}
+
+// Adds the routes of `list` with keys low..high to `buckets`; false when
+// stopped part way.
+bool AddToBuckets(const CRouteList& list, std::uint64_t low, std::uint64_t high, int shift, std::vector<Bucket>& buckets,
+                  const std::atomic<bool>& stop) {
+  if (list.empty() || list.m_nMaxKey < low || list.m_nMinKey > high) return true;
+  std::size_t seen = 0;
+  bool stopped = false;
+  ForEachCharge(list, [&](std::uint64_t key, std::size_t charge) {
+    if (stopped || (++seen % kLookEvery == 0 && (stopped = stop.load(std::memory_order_relaxed)))) return;
+    if (key < low || key > high) return;
+    Bucket& b = buckets[(key - low) >> shift];
+    b.m_nBytes += charge;
+    ++b.m_nRoutes;
+  });
+  return !stopped;
+}
+
+// Keeps the routes of `list` for which `keep(key)` holds, in order; false
+// (and `list` as it was) when memory runs out.
+template <class Keep>
+bool CompactList(CRouteList& list, Keep&& keep) {
+  if (list.empty() || (keep.All(list.m_nMinKey, list.m_nMaxKey))) return true;
+  try {
+    CRouteList kept;
+    std::vector<LocIdx> last;
+    list.ForEach([&](std::size_t route, std::span<const LocIdx> stops) {
+      if (!keep(CRouteList::SortKey(list.m_aDistance[route]))) return;
+      kept.AddAfter(list.m_aDistance[route], stops, CRouteList::SharedStops(last, stops));
+      last.assign(stops.begin(), stops.end());
+    });
+    list = std::move(kept);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Keeps keys up to a cut key.
+struct UpTo {
+  std::uint64_t m_nCut;
+  bool All(std::uint64_t, std::uint64_t high) const { return high <= m_nCut; }
+  bool operator()(std::uint64_t key) const { return key <= m_nCut; }
+};
+
+// Keeps keys below a cut key, and of the routes at it the first `ties`
+// in the order they are asked about.
+struct Ranked {
+  std::uint64_t m_nCut;
+  std::uint64_t m_nTies;
+  std::uint64_t m_nTiesSeen = 0;
+  bool All(std::uint64_t, std::uint64_t high) const { return high < m_nCut; }
+  bool operator()(std::uint64_t key) {
+    if (key != m_nCut) return key < m_nCut;
+    return m_nTiesSeen++ < m_nTies;
+  }
+};
+
+// Where the ranking over the buckets first leaves the limits, the bytes
+// and routes before `below` included: the bucket's index, or the number
+// of buckets when everything fits. Adds the buckets before it to `below`.
+std::size_t CrossingBucket(const std::vector<Bucket>& buckets, const KeepLimits& keep, Bucket& below) {
+  const std::uint64_t routes = keep.m_nRoutes == 0 ? UINT64_MAX : keep.m_nRoutes;
+  for (std::size_t j = 0; j < buckets.size(); ++j) {
+    const Bucket& b = buckets[j];
+    if (b.m_nBytes > keep.m_nBytes - std::min(keep.m_nBytes, below.m_nBytes) ||
+        b.m_nRoutes > routes - std::min(routes, below.m_nRoutes)) {
+      return j;
+    }
+    below.m_nBytes += b.m_nBytes;
+    below.m_nRoutes += b.m_nRoutes;
+  }
+  return buckets.size();
+}
+
+// Which limit the next route (of `charge`) would leave, after `below`.
+// Route 1 is always kept.
+CutReasons Crossed(const KeepLimits& keep, const Bucket& below, std::size_t charge) {
+  CutReasons why;
+  if (below.m_nRoutes == 0) return why;
+  why.m_bBytes = below.m_nBytes + charge > keep.m_nBytes;
+  why.m_bRoutes = keep.m_nRoutes != 0 && below.m_nRoutes + 1 > keep.m_nRoutes;
+  return why;
+}
+
+}  // namespace
+
+CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel) {
+  std::uint64_t low = UINT64_MAX, high = 0;
+  for (const CRouteList& chunk : chunks) {
+    if (chunk.empty()) continue;
+    low = std::min(low, chunk.m_nMinKey);
+    high = std::max(high, chunk.m_nMaxKey);
+  }
+  if (low > high) return {};
+  // Narrow down to one key, a histogram of the keys in the bucket where
+  // the limits are crossed at a time; `below` sums what ranks before it.
+  Bucket below;
+  std::vector<Bucket> buckets;
+  for (bool first = true;; first = false) {
+    const int shift = ShiftFor(low, high);
+    try {
+      buckets.assign(static_cast<std::size_t>((high - low) >> shift) + 1, Bucket{});
+    } catch (const std::bad_alloc&) {
+      // No room to count: nothing is cut.
+      return {};
+    }
+    for (const CRouteList& chunk : chunks) {
+      if (!AddToBuckets(chunk, low, high, shift, buckets, cancel)) return {};
+    }
+    const std::size_t j = CrossingBucket(buckets, limits, below);
+    if (j == buckets.size()) {
+      // Everything fits: only the first round can get here.
+      if (first) return {};
+      break;
+    }
+    const std::uint64_t end = BucketEnd(low, high, shift, j);
+    low += static_cast<std::uint64_t>(j) << shift;
+    high = end;
+    if (shift == 0) break;
+  }
+  // `low` is the key where the limits are crossed: of its routes, those
+  // found first are kept while they fit.
+  const std::uint64_t cut = low;
+  std::uint64_t ties = 0;
+  CutReasons why;
+  bool full = false;
+  for (const CRouteList& chunk : chunks) {
+    if (full || chunk.empty() || chunk.m_nMinKey > cut || chunk.m_nMaxKey < cut) continue;
+    ForEachCharge(chunk, [&](std::uint64_t key, std::size_t charge) {
+      if (full || key != cut) return;
+      why = Crossed(limits, below, charge);
+      if (why.m_bBytes || why.m_bRoutes) {
+        full = true;
+        return;
+      }
+      below.m_nBytes += charge;
+      ++below.m_nRoutes;
+      ++ties;
+    });
+  }
+  Ranked keep{cut, ties};
+  for (CRouteList& chunk : chunks) {
+    if (cancel.load(std::memory_order_relaxed)) break;
+    if (!CompactList(chunk, keep)) break;
+  }
+  return why;
+}
+
+RouteBudget::RouteBudget(std::size_t bytes, std::uint64_t maxRoutes, unsigned threads, const std::atomic<bool>& cancel)
+    : m_keep(KeptWithin(bytes, maxRoutes)),
+      m_nBatch(std::clamp<std::size_t>(bytes / 16 / std::max(1u, threads), 1, std::size_t{1} << 16)),
+      m_cancel(cancel) {
+  // A trim is due before the budget is reached by what the threads
+  // gather between two additions to the totals.
+  m_flags.m_nTriggerBytes.store(bytes / 8 * 7, std::memory_order_relaxed);
+  m_flags.m_nTriggerRoutes.store(maxRoutes == 0 ? UINT64_MAX : maxRoutes + std::max<std::uint64_t>(maxRoutes, 1 << 16),
+                                 std::memory_order_relaxed);
+  m_aActive.reserve(threads + 1);
+  // Enough for the join of the pieces, a cut block by block and the order
+  // of what is left; never touched, so it takes no memory until needed.
+  m_pReserve.store(new (std::nothrow) char[std::clamp<std::size_t>(bytes / 16, 1 << 20, kReserveBytes)]);
+}
+
+RouteBudget::~RouteBudget() { ReleaseReserve(); }
+
+
+CutReasons RouteBudget::Dropped() const {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  return {m_bDroppedBytes, m_bDroppedRoutes};
+}
+
+bool RouteBudget::OverLimits() const {
+  return m_totals.m_nBytes.load(std::memory_order_relaxed) > m_flags.m_nTriggerBytes.load(std::memory_order_relaxed) ||
+         m_totals.m_nRoutes.load(std::memory_order_relaxed) > m_flags.m_nTriggerRoutes.load(std::memory_order_relaxed);
+}
+
+void RouteBudget::Begin(RouteStore& own) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_phase == Phase::Idle; });
+  ++m_nActive;
+  m_aActive.push_back(&own);
+}
+
+bool RouteBudget::Charge(RouteStore& own, Pending& pending) {
+  m_totals.m_nBytes.fetch_add(pending.m_nBytes, std::memory_order_relaxed);
+  m_totals.m_nRoutes.fetch_add(pending.m_nRoutes, std::memory_order_relaxed);
+  pending = {};
+  if (!OverLimits() || Stopped()) return false;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_phase == Phase::Idle) {
+    if (!OverLimits()) return false;
+    m_phase = Phase::Gather;
+    m_flags.m_bTrimWanted.store(true, std::memory_order_relaxed);
+  }
+  return TakePart(lock, own, pending);
+}
+
+bool RouteBudget::Trim(RouteStore& own, Pending& pending) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_phase == Phase::Idle) return false;
+  return TakePart(lock, own, pending);
+}
+
+void RouteBudget::End(RouteStore& own, Pending& pending) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_totals.m_nBytes.fetch_add(pending.m_nBytes, std::memory_order_relaxed);
+  m_totals.m_nRoutes.fetch_add(pending.m_nRoutes, std::memory_order_relaxed);
+  pending = {};
+  // Every trim begun while this searcher was active counts on it, the one
+  // begun after the last it took part in too.
+  while (m_phase != Phase::Idle) TakePart(lock, own, pending);
+  m_aActive.erase(std::find(m_aActive.begin(), m_aActive.end(), &own));
+  --m_nActive;
+  try {
+    m_aFinished.push_back(&own);
+  } catch (const std::bad_alloc&) {
+    Fail();
+  }
+}
+
+void RouteBudget::Stores(std::vector<RouteStore*>& out) const {
+  out.assign(m_aActive.begin(), m_aActive.end());
+  out.insert(out.end(), m_aFinished.begin(), m_aFinished.end());
+}
+
+// Every searcher takes part in a trim: in turn it gathers, histograms a
+// share of the stores, and compacts a share. The last to arrive at each
+// step makes the next one ready.
+bool RouteBudget::TakePart(std::unique_lock<std::mutex>& lock, RouteStore&, Pending& pending) {
+  // The routes not yet charged are in the caller's store: the trim counts them.
+  pending = {};
+  Arrive(lock);
+  lock.unlock();
+  std::vector<Bucket> local;
+  try {
+    local.assign(m_aBuckets.size(), Bucket{});
+  } catch (const std::bad_alloc&) {
+    Fail();
+  }
+  if (!local.empty()) {
+    for (std::size_t i; !Stopped() && (i = m_nNextStore.fetch_add(1, std::memory_order_relaxed)) < m_aTrimStores.size();) {
+      for (const CRouteList& block : m_aTrimStores[i]->m_aBlocks) {
+        if (!AddToBuckets(block, m_nLowKey, m_nHighKey, m_nShift, local, m_cancel)) break;
+      }
+    }
+  }
+  lock.lock();
+  if (local.size() == m_aBuckets.size()) {
+    for (std::size_t j = 0; j < local.size(); ++j) {
+      m_aBuckets[j].m_nBytes += local[j].m_nBytes;
+      m_aBuckets[j].m_nRoutes += local[j].m_nRoutes;
+    }
+  }
+  Arrive(lock);
+  const bool rewrite = m_nCutKey != UINT64_MAX;
+  lock.unlock();
+  if (rewrite) {
+    const UpTo keep{m_nCutKey};
+    for (std::size_t i; !Stopped() && (i = m_nNextStore.fetch_add(1, std::memory_order_relaxed)) < m_aTrimStores.size();) {
+      for (CRouteList& block : m_aTrimStores[i]->m_aBlocks) {
+        if (!CompactList(block, keep)) Fail();
+      }
+    }
+  }
+  lock.lock();
+  Arrive(lock);
+  return rewrite;
+}
+
+void RouteBudget::Arrive(std::unique_lock<std::mutex>& lock) {
+  if (++m_nArrived == m_nActive) {
+    m_nArrived = 0;
+    NextPhase();
+    ++m_nPhaseCount;
+    m_changed.notify_all();
+    return;
+  }
+  const std::uint64_t phase = m_nPhaseCount;
+  m_changed.wait(lock, [this, phase] { return m_nPhaseCount != phase; });
+}
+
+// The step of the last searcher to arrive, under the lock.
+void RouteBudget::NextPhase() {
+  switch (m_phase) {
+    case Phase::Idle: break;
+    case Phase::Gather: {
+      m_nCutKey = UINT64_MAX;
+      m_nNextStore.store(0, std::memory_order_relaxed);
+      std::uint64_t low = UINT64_MAX, high = 0;
+      try {
+        Stores(m_aTrimStores);
+        for (const RouteStore* store : m_aTrimStores) {
+          for (const CRouteList& block : store->m_aBlocks) {
+            if (block.empty()) continue;
+            low = std::min(low, block.m_nMinKey);
+            high = std::max(high, block.m_nMaxKey);
+          }
+        }
+        m_aBuckets.clear();
+        if (low <= high) {
+          m_nLowKey = low;
+          m_nHighKey = high;
+          m_nShift = ShiftFor(low, high);
+          m_aBuckets.assign(static_cast<std::size_t>((high - low) >> m_nShift) + 1, Bucket{});
+        }
+      } catch (const std::bad_alloc&) {
+        Fail();
+        m_aBuckets.clear();
+      }
+      m_phase = Phase::Histogram;
+      break;
+    }
+    case Phase::Histogram: {
+      m_nNextStore.store(0, std::memory_order_relaxed);
+      Bucket below;
+      const std::size_t j = Stopped() || m_aBuckets.empty() ? m_aBuckets.size() : CrossingBucket(m_aBuckets, m_keep, below);
+      Bucket kept = below;
+      if (j < m_aBuckets.size()) {
+        const Bucket& at = m_aBuckets[j];
+        kept.m_nBytes += at.m_nBytes;
+        kept.m_nRoutes += at.m_nRoutes;
+        const bool beyond = std::any_of(m_aBuckets.begin() + static_cast<std::ptrdiff_t>(j) + 1, m_aBuckets.end(),
+                                        [](const Bucket& b) { return b.m_nRoutes != 0; });
+        const std::uint64_t end = BucketEnd(m_nLowKey, m_nHighKey, m_nShift, j);
+        double threshold = FromKey(end);
+        // Routes of one distance that alone pass the limits: later ones of
+        // that distance are no longer stored.
+        const bool ties = end == m_nLowKey + (static_cast<std::uint64_t>(j) << m_nShift) &&
+                          (kept.m_nBytes > m_flags.m_nTriggerBytes.load(std::memory_order_relaxed) ||
+                           kept.m_nRoutes > m_flags.m_nTriggerRoutes.load(std::memory_order_relaxed));
+        if (ties) threshold = std::nextafter(threshold, -kInf);
+        if (beyond) m_nCutKey = end;
+        if (beyond || ties) {
+          m_bDroppedBytes = m_bDroppedBytes || below.m_nBytes + at.m_nBytes > m_keep.m_nBytes;
+          m_bDroppedRoutes = m_bDroppedRoutes || (m_keep.m_nRoutes != 0 && below.m_nRoutes + at.m_nRoutes > m_keep.m_nRoutes);
+        }
+        if (threshold < m_flags.m_dfThreshold.load(std::memory_order_relaxed)) {
+          m_flags.m_dfThreshold.store(threshold, std::memory_order_relaxed);
+        }
+      } else {
+        for (const Bucket& b : m_aBuckets) {
+          kept.m_nBytes += b.m_nBytes;
+          kept.m_nRoutes += b.m_nRoutes;
+        }
+      }
+      m_kept = kept;
+      m_phase = Phase::Compact;
+      break;
+    }
+    case Phase::Compact:
+      if (!Stopped()) {
+        m_totals.m_nBytes.store(m_kept.m_nBytes, std::memory_order_relaxed);
+        m_totals.m_nRoutes.store(m_kept.m_nRoutes, std::memory_order_relaxed);
+        // Only routes of one distance can keep a trim from going below the
+        // limits; the next is due once an eighth more has come, not at once.
+        const std::size_t bytes = m_flags.m_nTriggerBytes.load(std::memory_order_relaxed);
+        const std::uint64_t routes = m_flags.m_nTriggerRoutes.load(std::memory_order_relaxed);
+        m_flags.m_nTriggerBytes.store(std::max(bytes, m_kept.m_nBytes + bytes / 8), std::memory_order_relaxed);
+        if (routes != UINT64_MAX) {
+          m_flags.m_nTriggerRoutes.store(std::max(routes, m_kept.m_nRoutes + routes / 8), std::memory_order_relaxed);
+        }
+      }
+      m_aTrimStores.clear();
+      m_phase = Phase::Idle;
+      m_flags.m_bTrimWanted.store(false, std::memory_order_relaxed);
+      break;
+  }
+}
+
+}  // namespace wayfind::engine
