@@ -12,7 +12,7 @@ namespace wayfind::shell {
 CViaStops::CViaStops(QWidget* parent) : QDockWidget("Via Stops", parent) {
   setObjectName("viaStopsPanel");
   // Not closable: a hidden stop would still be passed. It hides when emptied.
-  setFeatures(QDockWidget::DockWidgetMovable);
+  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);
   m_pList = new QListWidget(body);

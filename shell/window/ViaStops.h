@@ -1,6 +1,7 @@
 #pragma once
-//! The via stops of the main window: a short list, docked beside the
-//! controls while it holds any, of the places a route search passes in
+//! The via stops of the main window: a short list, shown while it holds
+//! any (a small window of its own, which can be docked beside the
+//! controls), of the places a route search passes in
 //! order. "Add Via" beside the destination picker adds the destination;
 //! the list removes a stop and moves one up or down.
 

@@ -1,7 +1,6 @@
 // Nearest by Travel and the via stops of the main window.
 
 #include <QActionGroup>
-#include <QMainWindow>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -130,13 +129,12 @@ void CWayfindDlg::OnAddVia() {
   }
   m_pViaStops->Add(place, text);
   if (m_pViaStops->isHidden()) {
-    // Beside the other side panels (the map) as a tab, so the window need
-    // not grow wider for it.
-    for (QDockWidget* other : m_pDockHost->findChildren<QDockWidget*>()) {
-      if (other != m_pViaStops && m_pDockHost->dockWidgetArea(other) == m_pDockHost->dockWidgetArea(m_pViaStops)) {
-        m_pDockHost->tabifyDockWidget(other, m_pViaStops);
-        break;
-      }
+    // A small window of its own beside the destination, so the main window
+    // need not grow for it; it can be docked beside the controls.
+    if (!m_pViaStops->isFloating()) {
+      m_pViaStops->setFloating(true);
+      m_pViaStops->resize(300, 220);
+      m_pViaStops->move(m_pAddVia->mapToGlobal(QPoint(m_pAddVia->width() + 8, 0)));
     }
     m_pViaStops->show();
     m_pViaStops->raise();
