@@ -94,7 +94,7 @@ double ParseCost(const CommandLine& line, const std::string& name) {
   const auto text = line.Get(name);
   if (!text) return 0.0;
   double value = 0;
-  if (!CStrtodWhole(*text, value) || !std::isfinite(value) || value < 0) {
+  if (!CStrtodWhole(*text, value) || !IsValidCost(value)) {
     throw UsageError{name + " needs a number 0 or more, not \"" + *text + "\""};
   }
   return value;

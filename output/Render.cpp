@@ -126,22 +126,42 @@ void RenderWith(std::ostream& out, OutputForm form, const Answer& answer, std::s
 
 }  // namespace
 
-std::string JumpFrontLine(const CLocationView& locations, const CRouteOrder& routes) {
-  std::vector<std::pair<std::size_t, double>> entries;  // jumps (direct first), distance
+std::string JumpsText(std::size_t jumps) { return std::to_string(jumps) + (jumps == 1 ? " jump" : " jumps"); }
+
+RouteJumpTexts JumpTextsOf(const CLocationView& locations, const TravelRules& rules, std::span<const LocIdx> stops,
+                           double distance) {
+  const RouteJumps jumps = JumpsOf(locations, stops);
+  return {CFormat("%2.1f", distance + Penalty(rules, jumps)), JumpsText(jumps.Total())};
+}
+
+std::vector<JumpFrontEntry> JumpFrontEntries(const CLocationView& locations, const CRouteOrder& routes) {
+  struct Ranked {
+    std::size_t m_nRank;  // 0 for the direct route, else jumps + 1
+    std::size_t m_nElement;
+  };
+  std::vector<Ranked> ranked;
   for (std::size_t e = 0; e < routes.size(); ++e) {
     const std::vector<LocIdx> stops = routes.Stops(e);
-    entries.push_back({stops.size() == 2 ? 0 : JumpsOf(locations, stops).Total() + 1, routes.Distance(e)});
+    ranked.push_back({stops.size() == 2 ? 0 : JumpsOf(locations, stops).Total() + 1, e});
   }
-  std::stable_sort(entries.begin(), entries.end());
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&routes](const Ranked& a, const Ranked& b) {
+                     if (a.m_nRank != b.m_nRank) return a.m_nRank < b.m_nRank;
+                     return routes.Distance(a.m_nElement) < routes.Distance(b.m_nElement);
+                   });
+  std::vector<JumpFrontEntry> entries;
+  for (const Ranked& r : ranked) {
+    const std::string name = r.m_nRank == 0 ? "Direct" : JumpsText(r.m_nRank - 1);
+    entries.push_back({name + " " + CFormat("%.1f", routes.Distance(r.m_nElement)), r.m_nElement});
+  }
+  return entries;
+}
+
+std::string JumpFrontLine(const CLocationView& locations, const CRouteOrder& routes) {
   std::string line;
-  for (const auto& [rank, distance] : entries) {
-    if (!line.empty()) line += " \u00b7 ";
-    if (rank == 0) {
-      line += "Direct";
-    } else {
-      line += std::to_string(rank - 1) + (rank == 2 ? " jump" : " jumps");
-    }
-    line += " " + CFormat("%.1f", distance);
+  for (const JumpFrontEntry& entry : JumpFrontEntries(locations, routes)) {
+    if (!line.empty()) line += kJumpFrontSeparator;
+    line += entry.m_szText;
   }
   return line;
 }

@@ -41,6 +41,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/FileCheck.h"
 #include "results/ResultRows.h"
@@ -89,9 +90,35 @@ struct RouteAnswer {
   bool m_bNearest = false;
 };
 
-//! The front of a Jump Choices search on one line, by increasing jumps:
-//! "Direct 100.8 · 1 jump 31.0 · 2 jumps 18.7" (the direct route is the
-//! one of two stops; distances "%.1f"; the dot is U+00B7 in UTF-8).
+//! "1 jump", "3 jumps" (and "0 jumps").
+std::string JumpsText(std::size_t jumps);
+
+//! What the window shows of a route's jumps: "%2.1f" of its cost
+//! (distance plus the penalty of its jumps) and JumpsText of its jumps.
+struct RouteJumpTexts {
+  std::string m_szCost;
+  std::string m_szJumps;
+};
+RouteJumpTexts JumpTextsOf(const CLocationView& locations, const TravelRules& rules, std::span<const LocIdx> stops,
+                           double distance);
+
+//! One entry of a Jump Choices front: its text ("Direct 100.8", "2 jumps
+//! 18.7") and the route it stands for (an element of the result order).
+struct JumpFrontEntry {
+  std::string m_szText;
+  std::size_t m_nElement = 0;
+  bool operator==(const JumpFrontEntry&) const = default;
+};
+
+//! Between two entries of the front line: " · " (U+00B7 in UTF-8).
+inline constexpr const char* kJumpFrontSeparator = " \u00b7 ";
+
+//! The entries of a Jump Choices front by increasing jumps, the direct
+//! route (the one of two stops) first; distances "%.1f".
+std::vector<JumpFrontEntry> JumpFrontEntries(const CLocationView& locations, const CRouteOrder& routes);
+
+//! The front on one line, its entries joined by kJumpFrontSeparator:
+//! "Direct 100.8 · 1 jump 31.0 · 2 jumps 18.7".
 std::string JumpFrontLine(const CLocationView& locations, const CRouteOrder& routes);
 
 //! A file check's answer: its findings, and its notes when they were asked

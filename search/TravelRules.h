@@ -12,6 +12,7 @@
 //! key, so no rule leaves it out. The source and the destination
 //! stay waypoints whatever the rules say.
 
+#include <cmath>
 #include <compare>
 #include <cstddef>
 #include <set>
@@ -38,6 +39,9 @@ struct CPortalKey {
 };
 
 CPortalKey PortalKeyOf(const CLocation& portal);
+
+//! Whether `cost` may be a jump or recall cost: finite and 0 or more.
+inline bool IsValidCost(double cost) { return std::isfinite(cost) && cost >= 0; }
 
 struct TravelRules {
   int m_nMyLevel = 0;  //!< 1 and up: leave out portals this level may not use

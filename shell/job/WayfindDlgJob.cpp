@@ -25,7 +25,8 @@ void CWayfindDlg::OnFindRoutes() {
   // The search runs with the members as they stand even when a field did
   // not parse (the field exchange has said so).
   UpdateData(true);
-  if (!CheckTypedFields()) return;
+  // A cost that is no cost has been refused by its field: no search.
+  if (!CostFieldsValid() || !CheckTypedFields()) return;
   NoteSearch();
   m_bCancelSearch = false;
   ResetResults();

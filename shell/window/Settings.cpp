@@ -30,6 +30,11 @@ struct FlagField {
 struct Int32RealField {
   double StoredSettings::*m_pMember;
 };
+//! A jump or recall cost stored as a decimal text, read back only when it
+//! is one (IsValidCost).
+struct CostField {
+  double StoredSettings::*m_pMember;
+};
 //! A text stored as itself, read back when it fits the buffer.
 struct TextField {
   std::string StoredSettings::*m_pMember;
@@ -49,7 +54,7 @@ struct AvoidListField {
 
 struct StoredValue {
   const char* m_szName;
-  std::variant<FlagField, Int32RealField, TextField, LongTextField, LevelField, AvoidListField> m_conversion;
+  std::variant<FlagField, Int32RealField, CostField, TextField, LongTextField, LevelField, AvoidListField> m_conversion;
 };
 
 //! Every stored value, in the order they are read and written.
@@ -74,6 +79,9 @@ const StoredValue kStoredValues[] = {
     {"m_szLastDestination", TextField{&StoredSettings::m_szLastDestination}},
     {"m_szRecentSearches", LongTextField{&StoredSettings::m_szRecentSearches}},
     {"m_szWindowGeometry", TextField{&StoredSettings::m_szWindowGeometry}},
+    {"m_dfJumpCost", CostField{&StoredSettings::m_dfJumpCost}},
+    {"m_dfRecallCost", CostField{&StoredSettings::m_dfRecallCost}},
+    {"m_bJumpChoices", FlagField{&StoredSettings::m_bJumpChoices}},
 };
 
 template <typename... F>
@@ -127,6 +135,11 @@ void LoadValues(const QSettings& store, StoredSettings& settings) {
                      if (const auto value = ReadInt32(store, v.m_szName))
                        settings.*r.m_pMember = static_cast<double>(*value);
                    },
+                   [&](CostField c) {
+                     double cost = 0;
+                     const std::optional<std::string> text = ReadText(store, v.m_szName);
+                     if (text && CStrtodWhole(*text, cost) && IsValidCost(cost)) settings.*c.m_pMember = cost;
+                   },
                    [&](TextField t) {
                      if (auto text = ReadText(store, v.m_szName)) settings.*t.m_pMember = std::move(*text);
                    },
@@ -152,6 +165,9 @@ void SaveValues(QSettings& store, const StoredSettings& settings) {
     std::visit(Overloaded{
                    [&](FlagField f) { store.setValue(v.m_szName, settings.*f.m_pMember); },
                    [&](Int32RealField r) { store.setValue(v.m_szName, CutOffToStored(settings.*r.m_pMember)); },
+                   [&](CostField c) {
+                     store.setValue(v.m_szName, QString::fromStdString(CFormat("%.17g", settings.*c.m_pMember)));
+                   },
                    [&](TextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
                    [&](LongTextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
                    [&](LevelField l) { store.setValue(v.m_szName, settings.*l.m_pMember); },
@@ -191,6 +207,7 @@ SearchOptions StoredSettings::SearchOptionsOf() const {
   options.m_bUseTiedLifestone = m_bUseTiedLifestone != 0;
   options.m_bUseTiedPortal = m_bUseTiedPortal != 0;
   options.m_dfCutOff = m_dfCutOff;
+  options.m_bJumpChoices = m_bJumpChoices != 0;
   return options;
 }
 
@@ -199,6 +216,8 @@ TravelRules StoredSettings::TravelRulesOf() const {
   rules.m_nMyLevel = m_nMyLevel;
   rules.m_bSkipOtherRestrictions = m_bSkipOtherRestrictions != 0;
   rules.m_avoidPortals = m_avoidPortals;
+  rules.m_dfJumpCost = m_dfJumpCost;
+  rules.m_dfRecallCost = m_dfRecallCost;
   return rules;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-//! The twenty settings that survive from one run to the next, kept in the
+//! The twenty-three settings that survive from one run to the next, kept in the
 //! per-user store of organisation "Quillfen", application "Wayfind" (on this
 //! platform the file Quillfen/Wayfind.conf in the user's configuration
 //! directory). The main window holds one `StoredSettings` and shows it
@@ -14,7 +14,8 @@
 //! bytes. The travel rules: the level is stored as a number and read back
 //! only from 0 to kMaxMyLevel; the avoid list is stored as one text, a line
 //! per portal key (see EncodeAvoidList), read back whatever its length, a
-//! broken line skipped. A value that is missing or does not convert keeps
+//! broken line skipped. The jump and recall costs are stored as decimal texts and read
+//! back only when finite and 0 or more. A value that is missing or does not convert keeps
 //! its initial value.
 //!
 //! Adding an option: a field here with its initial value; a row in the store
@@ -57,6 +58,9 @@ struct StoredSettings {
   std::string m_szLastDestination;
   std::string m_szRecentSearches;  //!< "Recent", EncodeRecent
   std::string m_szWindowGeometry;  //!< the main window's size and place, base64; empty: none
+  double m_dfJumpCost = 0.0;    //!< added to a route's cost per portal jump
+  double m_dfRecallCost = 0.0;  //!< added to a route's cost per recall jump
+  int m_bJumpChoices = 0;       //!< "Jump Choices"
 
   //! The search options these settings choose (the rest keep their defaults).
   SearchOptions SearchOptionsOf() const;
@@ -72,7 +76,7 @@ struct StoredSettings {
 //! replaces the initial one. An unreadable or damaged store gives `initial`.
 StoredSettings ReadSettings(const StoredSettings& initial = {});
 
-//! Writes all twenty values as the whole store, replacing the store file
+//! Writes all twenty-three values as the whole store, replacing the store file
 //! atomically (see SettingsFile.h). Returns false when the store could not
 //! be written, after reporting on stderr; `message` then gets the text for
 //! the player.

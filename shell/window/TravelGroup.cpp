@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -43,6 +44,27 @@ CTravelGroup::CTravelGroup(QWidget* parent) : QGroupBox("Travel", parent) {
   m_pLeftOut->setObjectName("portalsLeftOut");
   m_pLeftOut->setAccessibleName("Portals left out");
 
+  const auto makeCost = [this](const char* name, const QString& title, const QString& tip) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setAccessibleName(title);
+    edit->setToolTip(tip);
+    edit->setMaximumWidth(fontMetrics().horizontalAdvance("000000.0") + 12);
+    auto* caption = new QLabel(title + ":", this);
+    caption->setBuddy(edit);
+    return std::pair{caption, edit};
+  };
+  const auto [jumpLabel, jumpCost] =
+      makeCost("jumpCostEdit", "Jump Cost", "What one portal jump costs you, in map units added to a route's cost");
+  const auto [recallLabel, recallCost] =
+      makeCost("recallCostEdit", "Recall Cost", "What one recall jump costs you, in map units added to a route's cost");
+  m_pJumpCost = jumpCost;
+  m_pRecallCost = recallCost;
+  m_pJumpChoices = new QCheckBox("Jump Choices", this);
+  m_pJumpChoices->setObjectName("jumpChoicesCheck");
+  m_pJumpChoices->setAccessibleName("Jump Choices");
+  m_pJumpChoices->setToolTip("Find the shortest route for each number of jumps that shortens it");
+
   m_pMyLevel->setMinimumWidth(fontMetrics().horizontalAdvance("99999") + 40);
   row->addWidget(label);
   row->addWidget(m_pMyLevel);
@@ -52,6 +74,13 @@ CTravelGroup::CTravelGroup(QWidget* parent) : QGroupBox("Travel", parent) {
   row->addWidget(m_pAvoided);
   row->addSpacing(8);
   row->addWidget(m_pLeftOut, 1);
+  row->addWidget(jumpLabel);
+  row->addWidget(m_pJumpCost);
+  row->addSpacing(4);
+  row->addWidget(recallLabel);
+  row->addWidget(m_pRecallCost);
+  row->addSpacing(4);
+  row->addWidget(m_pJumpChoices);
 
   connect(m_pMyLevel, &QSpinBox::valueChanged, this, &CTravelGroup::RulesChanged);
   connect(m_pSkipOther, &QCheckBox::toggled, this, &CTravelGroup::RulesChanged);

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -50,6 +51,8 @@ namespace wayfind::shell {
 namespace {
 
 constexpr const char* kNumberMessage = "Please enter a number.";
+constexpr const char* kJumpCostMessage = "The Jump Cost must be a number of 0 or more.";
+constexpr const char* kRecallCostMessage = "The Recall Cost must be a number of 0 or more.";
 constexpr const char* kIntegerMessage = "Please enter an integer.";
 
 QString Shown(const std::string& bytes) { return QString::fromStdString(DecodeForDisplay(bytes)); }
@@ -88,13 +91,14 @@ std::optional<int> Direction(const CLocationCombo* list) {
 
 //! One entry of the field exchange: a control and the member it shows.
 struct CWayfindDlg::Binding {
-  enum class Kind { Text, Integer, Real, Check, Radio, Spin };
+  enum class Kind { Text, Integer, Real, Cost, Check, Radio, Spin };
   Kind m_kind;
   QWidget* m_pControl;
   QWidget* m_pSecond = nullptr;  //!< the second radio button
   std::string* m_pText = nullptr;
   int* m_pInt = nullptr;
   double* m_pReal = nullptr;
+  const char* m_szMessage = nullptr;  //!< a cost's message for a number that is no cost
 };
 
 struct CWayfindDlg::PanelRefs {
@@ -180,6 +184,11 @@ void CWayfindDlg::CreateBindings() {
       check(m_pShowPortalExits, m_settings.m_bShowPortalExits),
       Binding{K::Spin, m_pTravel->LevelBox(), nullptr, nullptr, &m_settings.m_nMyLevel},
       check(m_pTravel->SkipBox(), m_settings.m_bSkipOtherRestrictions),
+      Binding{K::Cost, m_pTravel->JumpCostEdit(), nullptr, nullptr, nullptr, &m_settings.m_dfJumpCost,
+              kJumpCostMessage},
+      Binding{K::Cost, m_pTravel->RecallCostEdit(), nullptr, nullptr, nullptr, &m_settings.m_dfRecallCost,
+              kRecallCostMessage},
+      check(m_pTravel->JumpChoicesBox(), m_settings.m_bJumpChoices),
   };
 }
 
@@ -233,7 +242,8 @@ bool CWayfindDlg::UpdateData(bool saveAndValidate) {
           if (edit->isReadOnly()) edit->setCursorPosition(0);
           break;
         case K::Integer: edit->setText(QString::fromStdString(CFormat("%d", *b.m_pInt))); break;
-        case K::Real: edit->setText(QString::fromStdString(CFormat("%.15g", *b.m_pReal))); break;
+        case K::Real:
+        case K::Cost: edit->setText(QString::fromStdString(CFormat("%.15g", *b.m_pReal))); break;
         case K::Check: static_cast<QCheckBox*>(b.m_pControl)->setChecked(*b.m_pInt != 0); break;
         case K::Radio:
           static_cast<QRadioButton*>(b.m_pControl)->setChecked(*b.m_pInt == 0);
@@ -255,6 +265,17 @@ bool CWayfindDlg::UpdateData(bool saveAndValidate) {
         if (!CStrtodWhole(edit->text().toStdString(), *b.m_pReal) && RejectField(edit, kNumberMessage))
           return false;
         break;
+      case K::Cost: {
+        // A cost keeps its value unless the field holds a cost.
+        double cost = 0;
+        const bool number = CStrtodWhole(edit->text().toStdString(), cost);
+        if (number && IsValidCost(cost)) {
+          *b.m_pReal = cost;
+        } else if (RejectField(edit, number ? b.m_szMessage : kNumberMessage)) {
+          return false;
+        }
+        break;
+      }
       case K::Check: *b.m_pInt = static_cast<QCheckBox*>(b.m_pControl)->isChecked() ? 1 : 0; break;
       case K::Spin: *b.m_pInt = static_cast<QSpinBox*>(b.m_pControl)->value(); break;
       case K::Radio:
@@ -546,6 +567,10 @@ void CWayfindDlg::ResetResults() {
   m_nRouteCount = 0;
   m_nRouteNumber = 0;
   m_resultModel->Clear();
+  m_searchTravel = TravelRules{};
+  m_bSearchJumpChoices = false;
+  ShowJumpFront();
+  ShowRouteJumps(0);
 }
 
 void CWayfindDlg::AutoSizeColumns() {
@@ -580,8 +605,15 @@ void CWayfindDlg::LayOutResults() {
   m_pResultGroup->setGeometry(QRect(QPoint(group.left(), group.top()),
                                     QPoint(body.right() - m_resultMargins.right(), body.bottom() - m_resultMargins.bottom())));
   const QRect inner = m_pResultGroup->rect();
-  m_pResults->setGeometry(QRect(QPoint(m_listMargins.left(), m_listMargins.top()),
-                                QPoint(inner.right() - m_listMargins.right(), inner.bottom() - m_listMargins.bottom())));
+  QRect list(QPoint(m_listMargins.left(), m_listMargins.top()),
+             QPoint(inner.right() - m_listMargins.right(), inner.bottom() - m_listMargins.bottom()));
+  // The Jump Choices front takes a line above the list while it is shown.
+  if (m_pJumpFront != nullptr && !m_pJumpFront->isHidden()) {
+    const int height = m_pJumpFront->layout()->sizeHint().height();
+    m_pJumpFront->setGeometry(list.left(), list.top(), list.width(), height);
+    list.setTop(list.top() + height + 2);
+  }
+  m_pResults->setGeometry(list);
 }
 
 bool CWayfindDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -621,6 +653,7 @@ void CWayfindDlg::ShowRoute(long long element) {
   m_szRouteDistance = display.m_szRouteDistance;
   m_szSavings = display.m_szSavings;
   m_resultModel->SetTable(std::move(display.m_table));
+  ShowRouteJumps(e);
   AutoSizeColumns();
   UpdateData(false);
   ExportRowsIfLinked();
@@ -636,11 +669,15 @@ void CWayfindDlg::OnRouteNumberChanged() {
 
 void CWayfindDlg::OnSearchEnded(SearchResult result) {
   m_search = std::move(result);
+  // The window is disabled while a search runs: the settings are its own.
+  m_searchTravel = m_settings.TravelRulesOf();
+  m_bSearchJumpChoices = m_settings.m_bJumpChoices != 0;
   const auto count = static_cast<long long>(m_search.m_aRoutes.size());
   m_nRouteCount = static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
   m_pRouteSpin->SetRange(1, m_nRouteCount);
   m_nRouteNumber = 1;
   UpdateData(false);
+  ShowJumpFront();
   ShowRoute(count - 1);
 }
 

@@ -360,6 +360,14 @@ class CWayfindDlg : public QDialog {
   void CreateMenuBar();
   //! The result group and list fill the body beyond the other controls.
   void LayOutResults();
+  //! Jumps: the Route Cost and jumps of route `element` of m_search, shown
+  //! while the search had a cost or Jump Choices, hidden otherwise.
+  void ShowRouteJumps(std::size_t element);
+  //! The Jump Choices front above the list, one button per route; hidden
+  //! unless the search was one of Jump Choices.
+  void ShowJumpFront();
+  //! Whether both cost fields hold a cost (a number, finite, 0 or more).
+  bool CostFieldsValid() const;
   void FitLastColumn();
   void RebuildRecentMenu();
   void UpdateSourceGroup(bool resetPicker);
@@ -441,6 +449,13 @@ class CWayfindDlg : public QDialog {
   CViaStops* m_pViaStops = nullptr;
   //! The routes shown are Nearest by Travel's: each has its own target.
   bool m_bNearestAnswer = false;
+  QLabel* m_pRouteCostLabel = nullptr;
+  QLineEdit* m_pRouteCost = nullptr;  //!< "Route Cost:", while a cost is set
+  QLabel* m_pRouteJumps = nullptr;    //!< "3 jumps", while a cost or Jump Choices is on
+  QWidget* m_pJumpFront = nullptr;    //!< the Jump Choices front above the list
+  //! The costs and Jump Choices of the search whose routes are shown.
+  TravelRules m_searchTravel;
+  bool m_bSearchJumpChoices = false;
   QTableView* m_pResults = nullptr;  //!< 1035
   QWidget* m_pResultGroup = nullptr;  //!< the "Results" group
   QWidget* m_pBody = nullptr;          //!< every group, at its place

@@ -375,6 +375,20 @@ void CWayfindDlg::CreateControls() {
     m_pOrigDistance = MakeEdit(group, "origDistance", "Orig. Distance:", true);
     m_pRouteDistance = MakeEdit(group, "routeDistance", "Route Distance:", true);
     m_pSavings = MakeEdit(group, "savings", "Savings:", true);
+    m_pRouteCost = MakeEdit(group, "routeCost", "Route Cost:", true);
+    m_pRouteCost->setToolTip("The route's distance plus what its jumps cost");
+    m_pRouteJumps = new QLabel(group);
+    m_pRouteJumps->setObjectName("routeJumps");
+    m_pRouteJumps->setAccessibleName("Route jumps");
+    m_pRouteJumps->setToolTip("The portal and recall jumps the route takes");
+    m_pJumpFront = new QWidget(group);
+    m_pJumpFront->setObjectName("jumpFront");
+    m_pJumpFront->setAccessibleName("Jump Choices");
+    m_pJumpFront->setToolTip("The shortest route for each number of jumps; click one to show it");
+    auto* front = new QHBoxLayout(m_pJumpFront);
+    front->setContentsMargins(0, 0, 0, 0);
+    front->setSpacing(2);
+    m_pJumpFront->hide();
 
     m_pResults = new QTableView(group);
     m_pResults->setObjectName("resultList");
@@ -423,11 +437,19 @@ void CWayfindDlg::CreateControls() {
     int row = 1;
     for (auto [edit, text] : {std::pair{m_pOrigDistance, "Orig. Distance:"},
                               {m_pRouteDistance, "Route Distance:"},
+                              {m_pRouteCost, "Route Cost:"},
                               {m_pSavings, "Savings:"}}) {
       edit->setParent(left);
-      grid->addWidget(MakeLabel(left, text, edit), row, 0);
+      QLabel* label = MakeLabel(left, text, edit);
+      if (edit == m_pRouteCost) m_pRouteCostLabel = label;
+      grid->addWidget(label, row, 0);
       grid->addWidget(edit, row++, 1);
     }
+    m_pRouteJumps->setParent(left);
+    grid->addWidget(m_pRouteJumps, row++, 0, 1, 2);
+    m_pRouteCostLabel->hide();
+    m_pRouteCost->hide();
+    m_pRouteJumps->hide();
     grid->setRowStretch(row, 1);
   }
 

@@ -700,13 +700,13 @@ class ShellTest : public QObject {
 
   // --- Settings --------------------------------------------------------------
 
-  void firstRunGivesInitialValuesAndSavesAllTwenty() {
+  void firstRunGivesInitialValuesAndSavesEveryValue() {
     QCOMPARE(StoreFilePath(), QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName());
     QCOMPARE(StoreFilePath(), SettingsFile());
     QCOMPARE(ReadSettings(), StoredSettings{});
     QVERIFY(WriteSettings(StoredSettings{}));
     const QSettings store(SettingsFile(), QSettings::NativeFormat);
-    QCOMPARE(store.allKeys().size(), 20);
+    QCOMPARE(store.allKeys().size(), 23);
     QCOMPARE(store.value("m_dfCutOff").toString(), QString("30"));
     QCOMPARE(store.value("m_bShowTowns").toString(), QString("1"));
   }
@@ -760,6 +760,33 @@ class ShellTest : public QObject {
     StoredSettings again = read;
     again.m_dfCutOff = std::min(read.m_dfCutOff, 2147483647.0);  // a cutoff beyond 2^31-1 is saved saturated
     QCOMPARE(ReadSettings(), again);
+  }
+
+  void storedCostsAreReadBackOnlyWhenCosts_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("cost");
+    QTest::newRow("real") << QByteArray("2.5") << 2.5;
+    QTest::newRow("zero") << QByteArray("0") << 0.0;
+    QTest::newRow("negative") << QByteArray("-1") << 0.0;
+    QTest::newRow("nan") << QByteArray("nan") << 0.0;
+    QTest::newRow("infinite") << QByteArray("inf") << 0.0;
+    QTest::newRow("not a number") << QByteArray("abc") << 0.0;
+    QTest::newRow("trailing text") << QByteArray("2.5x") << 0.0;
+  }
+  void storedCostsAreReadBackOnlyWhenCosts() {
+    QFETCH(QByteArray, text);
+    QFETCH(double, cost);
+    WriteRawSettings("[General]\nm_dfJumpCost=" + text + "\nm_dfRecallCost=" + text + "\nm_bJumpChoices=1\n");
+    const StoredSettings read = ReadSettings();
+    QCOMPARE(read.m_dfJumpCost, cost);
+    QCOMPARE(read.m_dfRecallCost, cost);
+    QCOMPARE(read.m_bJumpChoices, 1);
+    // A cost that is no whole number comes back exactly.
+    StoredSettings saved;
+    saved.m_dfJumpCost = 0.1;
+    saved.m_dfRecallCost = 1e300;
+    QVERIFY(WriteSettings(saved));
+    QCOMPARE(ReadSettings(), saved);
   }
 
   void longTiedTextsAreNotReadBack() {

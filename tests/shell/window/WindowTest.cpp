@@ -1,7 +1,7 @@
 // The main window as the player meets it, through real key and mouse events
 // on its controls: closing keys, typed coordinates, the picker search, swap
 // and recent searches, size and the docked map, keyboard paths and the
-// actions on result rows.
+// actions on result rows, the jump costs and Jump Choices.
 
 #include <QAction>
 #include <QCheckBox>
@@ -102,6 +102,22 @@ SearchFunction CountingSearch(int& runs) {
     ++runs;
     return SearchResult{};
   };
+}
+
+//! Picks the entry a picker shows as `text`, as the user does.
+void PickByText(CWayfindDlg& dlg, const char* picker, const QString& text) {
+  auto* combo = Find<CLocationCombo>(&dlg, picker);
+  combo->setCurrentIndex(combo->findText(text));
+  const LocIdx entry = combo->SelectedIndex();
+  QVERIFY(std::string(picker) == "sourcePicker" ? dlg.PickSource(entry) : dlg.PickDestination(entry));
+}
+
+//! The texts of the Jump Choices front, joined as the command line prints them.
+QString FrontLine(const QWidget* dlg) {
+  QStringList texts;
+  for (const QToolButton* b : Find<QWidget>(dlg, "jumpFront")->findChildren<QToolButton*>("jumpFrontEntry"))
+    if (b->isVisible()) texts << b->text();
+  return texts.join(QString::fromUtf8(" \u00b7 "));
 }
 
 void Paste(QLineEdit* edit, const QString& text) {
@@ -581,6 +597,106 @@ class WindowTest : public QObject {
     Find<QPushButton>(dlg.get(), "viaRemoveButton")->click();
     QVERIFY(dlg->ViaStops().Places().empty());
     QVERIFY(dlg->ViaStops().isHidden());
+  }
+
+  // --- Jump costs and Jump Choices -----------------------------------------
+
+  void aCostFieldRefusesWhatIsNoCostAndFindRoutesDoesNotSearch_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString number = "Please enter a number.";
+    const QString jump = "The Jump Cost must be a number of 0 or more.";
+    const QString recall = "The Recall Cost must be a number of 0 or more.";
+    QTest::newRow("negative jump cost") << "jumpCostEdit" << "-1" << jump;
+    QTest::newRow("nan jump cost") << "jumpCostEdit" << "nan" << jump;
+    QTest::newRow("infinite recall cost") << "recallCostEdit" << "inf" << recall;
+    QTest::newRow("negative recall cost") << "recallCostEdit" << "-0.5" << recall;
+    QTest::newRow("text in jump cost") << "jumpCostEdit" << "abc" << number;
+    QTest::newRow("decimal comma in recall cost") << "recallCostEdit" << "2,5" << number;
+  }
+  void aCostFieldRefusesWhatIsNoCostAndFindRoutesDoesNotSearch() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const MessageLog log;
+    const Started dlg;
+    int runs = 0;
+    dlg->SetSearchFunction(CountingSearch(runs));
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* edit = Find<QLineEdit>(dlg.get(), qPrintable(field));
+    QVERIFY(!edit->toolTip().isEmpty() && !edit->accessibleName().isEmpty());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(log.m_aTexts, QStringList{message});
+    QCOMPARE(runs, 0);
+    QCOMPARE(dlg->m_settings.m_dfJumpCost + dlg->m_settings.m_dfRecallCost, 0.0);
+    // A cost is taken, and the search runs.
+    edit->selectAll();
+    QTest::keyClicks(edit, "2.5");
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(runs, 1);
+    QCOMPARE(dlg->m_settings.m_dfJumpCost + dlg->m_settings.m_dfRecallCost, 2.5);
+  }
+
+  // On the sample world: nothing new is shown with the options off; a jump
+  // cost shows the Route Cost and jumps of the least-cost route; Jump
+  // Choices shows the front, and a click on an entry shows its route.
+  void jumpCostsShowTheRouteCostAndJumpChoicesTheFront() {
+    const MessageLog log;
+    const Started dlg(nullptr);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    PickByText(*dlg.get(), "sourcePicker", "Hollin's Rest Aluvian Town");
+    PickByText(*dlg.get(), "destinationPicker", "Tamarqesh Gharu'ndim Town");
+    auto* cost = Find<QLineEdit>(dlg.get(), "routeCost");
+    auto* jumps = Find<QLabel>(dlg.get(), "routeJumps");
+    auto* front = Find<QWidget>(dlg.get(), "jumpFront");
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(Text(dlg.get(), "routeDistance"), QString("9.9"));
+    QVERIFY(!cost->isVisible() && !jumps->isVisible() && !front->isVisible());
+
+    auto* jumpCost = Find<QLineEdit>(dlg.get(), "jumpCostEdit");
+    jumpCost->selectAll();
+    QTest::keyClicks(jumpCost, "5");
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(Text(dlg.get(), "routeDistance"), QString("13.2"));
+    QVERIFY(cost->isVisible() && jumps->isVisible() && !front->isVisible());
+    QCOMPARE(cost->text(), QString("38.2"));
+    QCOMPARE(jumps->text(), QString("5 jumps"));
+
+    jumpCost->selectAll();
+    QTest::keyClicks(jumpCost, "0");
+    auto* choices = Find<QCheckBox>(dlg.get(), "jumpChoicesCheck");
+    QVERIFY(!choices->toolTip().isEmpty());
+    choices->click();
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QVERIFY(front->isVisible() && jumps->isVisible() && !cost->isVisible());
+    QCOMPARE(FrontLine(dlg.get()),
+             QString::fromUtf8("Direct 108.0 \u00b7 1 jump 55.4 \u00b7 2 jumps 37.7 \u00b7 3 jumps 28.8 \u00b7 "
+                               "4 jumps 20.9 \u00b7 5 jumps 13.2 \u00b7 6 jumps 10.2 \u00b7 7 jumps 9.9"));
+    QCOMPARE(jumps->text(), QString("7 jumps"));
+    QVERIFY(front->geometry().bottom() < Find<QTableView>(dlg.get(), "resultList")->geometry().top());
+    for (const auto& [entry, number, distance] : {std::tuple{"2 jumps 37.7", "6", "37.7"}, {"Direct 108.0", "8", "108.0"}}) {
+      QToolButton* button = nullptr;
+      for (QToolButton* b : front->findChildren<QToolButton*>("jumpFrontEntry"))
+        if (b->text() == entry) button = b;
+      QVERIFY(button != nullptr);
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString(number));
+      QCOMPARE(Text(dlg.get(), "routeDistance"), QString(distance));
+    }
+    QCOMPARE(jumps->text(), QString("0 jumps"));
+    QCOMPARE(dlg->ResultModel()->rowCount(), 2);
+    QCOMPARE(log.m_aTexts, QStringList());
   }
 
   void theProgressWindowGroupsTheDigitsOfItsCount() {
