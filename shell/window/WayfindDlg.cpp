@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -609,7 +611,8 @@ void CWayfindDlg::LayOutResults() {
              QPoint(inner.right() - m_listMargins.right(), inner.bottom() - m_listMargins.bottom()));
   // The Jump Choices front takes a line above the list while it is shown.
   if (m_pJumpFront != nullptr && !m_pJumpFront->isHidden()) {
-    const int height = m_pJumpFront->layout()->sizeHint().height();
+    const QSize row = m_pJumpFrontRow->layout()->sizeHint();
+    const int height = row.height() + (row.width() > list.width() ? m_pJumpFront->horizontalScrollBar()->sizeHint().height() : 0);
     m_pJumpFront->setGeometry(list.left(), list.top(), list.width(), height);
     list.setTop(list.top() + height + 2);
   }

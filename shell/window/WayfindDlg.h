@@ -64,6 +64,7 @@ class QLineEdit;
 class QDockWidget;
 class QMainWindow;
 class QMenu;
+class QScrollArea;
 class QModelIndex;
 class QMenuBar;
 class QMenu;
@@ -452,7 +453,8 @@ class CWayfindDlg : public QDialog {
   QLabel* m_pRouteCostLabel = nullptr;
   QLineEdit* m_pRouteCost = nullptr;  //!< "Route Cost:", while a cost is set
   QLabel* m_pRouteJumps = nullptr;    //!< "3 jumps", while a cost or Jump Choices is on
-  QWidget* m_pJumpFront = nullptr;    //!< the Jump Choices front above the list
+  QScrollArea* m_pJumpFront = nullptr;  //!< the Jump Choices front above the list
+  QWidget* m_pJumpFrontRow = nullptr;   //!< its row of entries
   //! The costs and Jump Choices of the search whose routes are shown.
   TravelRules m_searchTravel;
   bool m_bSearchJumpChoices = false;

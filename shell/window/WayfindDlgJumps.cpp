@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QToolButton>
+#include <QVariant>
 
 #include "catalogue/CText.h"
 #include "output/Render.h"
@@ -29,6 +31,10 @@ void CWayfindDlg::ShowRouteJumps(std::size_t element) {
   m_pRouteCostLabel->setVisible(shown && costs);
   m_pRouteCost->setVisible(shown && costs);
   m_pRouteJumps->setVisible(shown);
+  for (QToolButton* button : m_pJumpFrontRow->findChildren<QToolButton*>()) {
+    button->setChecked(button->property("element").value<std::size_t>() == element);
+    if (button->isChecked()) m_pJumpFront->ensureWidgetVisible(button);
+  }
   if (!shown) {
     m_pRouteCost->clear();
     m_pRouteJumps->clear();
@@ -41,7 +47,7 @@ void CWayfindDlg::ShowRouteJumps(std::size_t element) {
 }
 
 void CWayfindDlg::ShowJumpFront() {
-  auto* row = static_cast<QHBoxLayout*>(m_pJumpFront->layout());
+  auto* row = static_cast<QHBoxLayout*>(m_pJumpFrontRow->layout());
   while (QLayoutItem* item = row->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -54,16 +60,18 @@ void CWayfindDlg::ShowJumpFront() {
     for (const JumpFrontEntry& entry : JumpFrontEntries(locations, routes)) {
       // Shown at once, so that the front's height is known when it is placed.
       if (row->count() > 0) {
-        auto* dot = new QLabel(separator, m_pJumpFront);
+        auto* dot = new QLabel(separator, m_pJumpFrontRow);
         dot->show();
         row->addWidget(dot);
       }
-      auto* button = new QToolButton(m_pJumpFront);
+      auto* button = new QToolButton(m_pJumpFrontRow);
       button->setObjectName("jumpFrontEntry");
       button->setText(QString::fromStdString(entry.m_szText));
       button->setAccessibleName(button->text());
       button->setToolTip("Show this route");
       button->setAutoRaise(true);
+      button->setCheckable(true);  // checked while its route is shown
+      button->setProperty("element", QVariant::fromValue(entry.m_nElement));
       button->setCursor(Qt::PointingHandCursor);
       const std::size_t element = entry.m_nElement;
       connect(button, &QToolButton::clicked, this, [this, element] {

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
@@ -381,13 +382,20 @@ void CWayfindDlg::CreateControls() {
     m_pRouteJumps->setObjectName("routeJumps");
     m_pRouteJumps->setAccessibleName("Route jumps");
     m_pRouteJumps->setToolTip("The portal and recall jumps the route takes");
-    m_pJumpFront = new QWidget(group);
-    m_pJumpFront->setObjectName("jumpFront");
-    m_pJumpFront->setAccessibleName("Jump Choices");
-    m_pJumpFront->setToolTip("The shortest route for each number of jumps; click one to show it");
-    auto* front = new QHBoxLayout(m_pJumpFront);
+    // The front scrolls sideways when it is wider than the list.
+    auto* frontArea = new QScrollArea(group);
+    frontArea->setObjectName("jumpFront");
+    frontArea->setAccessibleName("Jump Choices");
+    frontArea->setToolTip("The shortest route for each number of jumps; click one to show it");
+    frontArea->setFrameShape(QFrame::NoFrame);
+    frontArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frontArea->setWidgetResizable(true);
+    m_pJumpFrontRow = new QWidget(frontArea);
+    auto* front = new QHBoxLayout(m_pJumpFrontRow);
     front->setContentsMargins(0, 0, 0, 0);
     front->setSpacing(2);
+    frontArea->setWidget(m_pJumpFrontRow);
+    m_pJumpFront = frontArea;
     m_pJumpFront->hide();
 
     m_pResults = new QTableView(group);

@@ -22,6 +22,8 @@ void CWayfindDlg::ConnectTravel() {
   // A tied portal's recall is judged by that portal, so these change the count too.
   connect(m_pUseTiedPortal, &QCheckBox::toggled, this, &CWayfindDlg::OnTravelRulesChanged);
   connect(m_pTiedPortal, &QComboBox::currentIndexChanged, this, &CWayfindDlg::OnTravelRulesChanged);
+  // Jump Choices takes the place of Shortest Route Only (and of every route).
+  connect(m_pTravel->JumpChoicesBox(), &QCheckBox::toggled, m_pQuickSearch, &QWidget::setDisabled);
 
   m_pResults->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_pResults, &QWidget::customContextMenuRequested, this, &CWayfindDlg::OnResultContextMenu);

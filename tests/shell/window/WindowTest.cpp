@@ -677,6 +677,7 @@ class WindowTest : public QObject {
     auto* choices = Find<QCheckBox>(dlg.get(), "jumpChoicesCheck");
     QVERIFY(!choices->toolTip().isEmpty());
     choices->click();
+    QVERIFY(!Find<QCheckBox>(dlg.get(), "quickSearchCheck")->isEnabled());
     dlg->Action(kCmdFindRoutes)->trigger();
     QTRY_VERIFY(!dlg->IsSearching());
     QVERIFY(front->isVisible() && jumps->isVisible() && !cost->isVisible());
@@ -693,6 +694,7 @@ class WindowTest : public QObject {
       QTest::mouseClick(button, Qt::LeftButton);
       QCOMPARE(Text(dlg.get(), "routeNumberEdit"), QString(number));
       QCOMPARE(Text(dlg.get(), "routeDistance"), QString(distance));
+      QVERIFY(button->isChecked());
     }
     QCOMPARE(jumps->text(), QString("0 jumps"));
     QCOMPARE(dlg->ResultModel()->rowCount(), 2);
