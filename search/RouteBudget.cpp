@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <mutex>
 #include <new>
+
+#include "search/WorkerPool.h"
 
 namespace wayfind::engine {
 namespace {
@@ -69,7 +72,13 @@ template <class Keep>
 bool CompactList(CRouteList& list, Keep&& keep) {
   if (list.empty() || (keep.All(list.m_nMinKey, list.m_nMaxKey))) return true;
   try {
+    // Room for all at once: a kept route's record grows at most to the
+    // words its stops take, and growing by steps would map and unmap
+    // memory on every thread at once.
     CRouteList kept;
+    kept.m_aDistance.reserve(list.size());
+    kept.m_aCheckpoint.reserve(list.m_aCheckpoint.size());
+    kept.m_aWords.reserve(list.m_aWords.size() + list.m_aWords.size() / 4);
     std::vector<LocIdx> last;
     list.ForEach([&](std::size_t route, std::span<const LocIdx> stops) {
       if (!keep(CRouteList::SortKey(list.m_aDistance[route]))) return;
@@ -132,7 +141,8 @@ CutReasons Crossed(const KeepLimits& keep, const Bucket& below, std::size_t char
 
 }  // namespace
 
-CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel) {
+CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
+                        unsigned threads) {
   std::uint64_t low = UINT64_MAX, high = 0;
   for (const CRouteList& chunk : chunks) {
     if (chunk.empty()) continue;
@@ -140,21 +150,40 @@ CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limit
     high = std::max(high, chunk.m_nMaxKey);
   }
   if (low > high) return {};
+  const unsigned parts = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<std::size_t>(chunks.size(), 1)));
   // Narrow down to one key, a histogram of the keys in the bucket where
-  // the limits are crossed at a time; `below` sums what ranks before it.
+  // the limits are crossed at a time, the lists shared out among the
+  // threads; `below` sums what ranks before it.
   Bucket below;
   std::vector<Bucket> buckets;
   for (bool first = true;; first = false) {
     const int shift = ShiftFor(low, high);
+    const std::size_t count = static_cast<std::size_t>((high - low) >> shift) + 1;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> incomplete{false};
+    std::mutex merge;
     try {
-      buckets.assign(static_cast<std::size_t>((high - low) >> shift) + 1, Bucket{});
+      buckets.assign(count, Bucket{});
     } catch (const std::bad_alloc&) {
       // No room to count: nothing is cut.
       return {};
     }
-    for (const CRouteList& chunk : chunks) {
-      if (!AddToBuckets(chunk, low, high, shift, buckets, cancel)) return {};
-    }
+    WorkerPool::Shared().Run(parts, [&](unsigned) {
+      try {
+        std::vector<Bucket> mine(count);
+        for (std::size_t c; !incomplete.load() && (c = next.fetch_add(1)) < chunks.size();) {
+          if (!AddToBuckets(chunks[c], low, high, shift, mine, cancel)) incomplete.store(true);
+        }
+        const std::lock_guard<std::mutex> lock(merge);
+        for (std::size_t j = 0; j < count; ++j) {
+          buckets[j].m_nBytes += mine[j].m_nBytes;
+          buckets[j].m_nRoutes += mine[j].m_nRoutes;
+        }
+      } catch (const std::bad_alloc&) {
+        incomplete.store(true);
+      }
+    });
+    if (incomplete.load()) return {};
     const std::size_t j = CrossingBucket(buckets, limits, below);
     if (j == buckets.size()) {
       // Everything fits: only the first round can get here.
@@ -169,11 +198,17 @@ CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limit
   // `low` is the key where the limits are crossed: of its routes, those
   // found first are kept while they fit.
   const std::uint64_t cut = low;
-  std::uint64_t ties = 0;
+  std::vector<std::uint64_t> ties;
+  try {
+    ties.assign(chunks.size(), 0);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
   CutReasons why;
   bool full = false;
-  for (const CRouteList& chunk : chunks) {
-    if (full || chunk.empty() || chunk.m_nMinKey > cut || chunk.m_nMaxKey < cut) continue;
+  for (std::size_t c = 0; c < chunks.size() && !full; ++c) {
+    const CRouteList& chunk = chunks[c];
+    if (chunk.empty() || chunk.m_nMinKey > cut || chunk.m_nMaxKey < cut) continue;
     ForEachCharge(chunk, [&](std::uint64_t key, std::size_t charge) {
       if (full || key != cut) return;
       why = Crossed(limits, below, charge);
@@ -183,24 +218,31 @@ CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limit
       }
       below.m_nBytes += charge;
       ++below.m_nRoutes;
-      ++ties;
+      ++ties[c];
     });
   }
-  Ranked keep{cut, ties};
-  for (CRouteList& chunk : chunks) {
-    if (cancel.load(std::memory_order_relaxed)) break;
-    if (!CompactList(chunk, keep)) break;
-  }
+  std::atomic<std::size_t> next{0};
+  WorkerPool::Shared().Run(parts, [&](unsigned) {
+    for (std::size_t c; !cancel.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks.size();) {
+      Ranked keep{cut, ties[c]};
+      CompactList(chunks[c], keep);
+    }
+  });
   return why;
 }
 
 RouteBudget::RouteBudget(std::size_t bytes, std::uint64_t maxRoutes, unsigned threads, const std::atomic<bool>& cancel)
     : m_keep(KeptWithin(bytes, maxRoutes)),
-      m_nBatch(std::clamp<std::size_t>(bytes / 16 / std::max(1u, threads), 1, std::size_t{1} << 16)),
-      m_cancel(cancel) {
+      m_nBatch(std::clamp<std::size_t>(bytes / 32 / std::max(1u, threads), 1, std::size_t{1} << 16)),
+      m_cancel(cancel),
+      // A trim cuts a block at a time on each thread, the block's kept
+      // routes written anew beside it: blocks of a sixty-fourth of the
+      // budget per thread keep that small against the budget.
+      m_nBlockWords(std::clamp<std::size_t>(bytes / 64 / std::max(1u, threads) / sizeof(CRouteList::Words::value_type),
+                                            std::size_t{1} << 16, kBlockWords)) {
   // A trim is due before the budget is reached by what the threads
   // gather between two additions to the totals.
-  m_flags.m_nTriggerBytes.store(bytes / 8 * 7, std::memory_order_relaxed);
+  m_flags.m_nTriggerBytes.store(bytes / 16 * 15, std::memory_order_relaxed);
   m_flags.m_nTriggerRoutes.store(maxRoutes == 0 ? UINT64_MAX : maxRoutes + std::max<std::uint64_t>(maxRoutes, 1 << 16),
                                  std::memory_order_relaxed);
   m_aActive.reserve(threads + 1);
@@ -227,6 +269,7 @@ void RouteBudget::Begin(RouteStore& own) {
   m_changed.wait(lock, [this] { return m_phase == Phase::Idle; });
   ++m_nActive;
   m_aActive.push_back(&own);
+  own.m_nBlockWords = m_nBlockWords;
 }
 
 bool RouteBudget::Charge(RouteStore& own, Pending& pending) {

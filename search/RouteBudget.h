@@ -32,10 +32,14 @@
 namespace wayfind::engine {
 
 //! What a stored route of `stops` stops is charged: its distance, its
-//! entry in the result order and its stops as if stored whole. That is at
-//! least what it takes, whatever the routes stored around it.
+//! entry in the result order, and for its record a header, one word more
+//! and half its stops. Routes found one after the other share most of
+//! their stops, so a record holds a few of them, and every sixteenth route
+//! (stored whole) all: on the dense searches a route takes about four
+//! fifths of its charge. The charge depends on the route alone, so the
+//! routes kept do not depend on how the routes around them are stored.
 constexpr std::size_t RouteCharge(std::size_t stops) {
-  return sizeof(double) + CRouteOrder::kEntryBytes + (stops + 1) * sizeof(CRouteList::Words::value_type) + 1;
+  return sizeof(double) + CRouteOrder::kEntryBytes + (2 + stops / 2) * sizeof(CRouteList::Words::value_type) + 1;
 }
 
 //! The limits of what is kept: charged bytes and routes (0: no route limit).
@@ -65,7 +69,9 @@ struct CutReasons {
 //! within `limits`; says why routes were dropped. `cancel` is looked at
 //! now and then: once set, what is left uncut stays as it is; so does a
 //! list there is no memory to cut.
-CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel);
+//! The lists are shared out among up to `threads` threads.
+CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
+                        unsigned threads = 1);
 
 //! The limits of one search, shared by its threads.
 class RouteBudget {
@@ -132,6 +138,7 @@ class RouteBudget {
   //! Memory held back while the search runs, freed when an allocation fails.
   std::atomic<char*> m_pReserve{nullptr};
   const std::atomic<bool>& m_cancel;
+  const std::size_t m_nBlockWords;
 
   // Read at every look at the flags, written only by trims: a line of
   // their own, apart from the totals that batches are added to.

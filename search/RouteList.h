@@ -14,9 +14,18 @@
 
 namespace wayfind {
 
+//! Memory of at least kLargeBytes for a large array, mapped on its own
+//! and backed by large pages where the system has them, and its release:
+//! it goes back to the system at once instead of staying with the
+//! allocator, and the kernel maps it in 2 MiB pages rather than 4 KiB ones.
+//! Throws std::bad_alloc when there is none.
+inline constexpr std::size_t kLargeBytes = std::size_t{1} << 17;
+void* MapLarge(std::size_t bytes);
+void UnmapLarge(void* data, std::size_t bytes) noexcept;
+
 //! An allocator that leaves the elements it makes room for uninitialised:
 //! route arrays are written before they are read, and zeroing millions of
-//! elements first would be wasted.
+//! elements first would be wasted. Large arrays are mapped on their own.
 template <class T>
 struct NoInit : std::allocator<T> {
   template <class U>
@@ -26,6 +35,17 @@ struct NoInit : std::allocator<T> {
   NoInit() = default;
   template <class U>
   NoInit(const NoInit<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) >= kLargeBytes) return static_cast<T*>(MapLarge(n * sizeof(T)));
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) >= kLargeBytes) {
+      UnmapLarge(p, n * sizeof(T));
+    } else {
+      std::allocator<T>::deallocate(p, n);
+    }
+  }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

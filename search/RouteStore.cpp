@@ -9,15 +9,15 @@
 namespace wayfind::engine {
 
 CRouteList& BlockFor(RouteStore& store, std::size_t most) {
-  if (store.m_aBlocks.empty() || store.m_aBlocks.back().m_aWords.size() + most > kBlockWords ||
-      store.m_aBlocks.back().size() >= kBlockRoutes) {
+  if (store.m_aBlocks.empty() || store.m_aBlocks.back().m_aWords.size() + most > store.m_nBlockWords ||
+      store.m_aBlocks.back().size() >= store.BlockRoutes()) {
     const bool first = store.m_aBlocks.empty();
     CRouteList& block = store.m_aBlocks.emplace_back();
     if (!first) {
       // A store that filled one block is large: give the next its full size at once.
-      ReserveLarge(block.m_aWords, kBlockWords);
-      ReserveLarge(block.m_aDistance, kBlockRoutes);
-      ReserveLarge(block.m_aCheckpoint, kBlockRoutes / CRouteList::kCheckpointEvery + 1);
+      ReserveLarge(block.m_aWords, store.m_nBlockWords);
+      ReserveLarge(block.m_aDistance, store.BlockRoutes());
+      ReserveLarge(block.m_aCheckpoint, store.BlockRoutes() / CRouteList::kCheckpointEvery + 1);
     }
   }
   CRouteList& block = store.m_aBlocks.back();

@@ -11,8 +11,8 @@
 
 namespace wayfind::engine {
 
-//! Words in one block of a route store: filled blocks are never moved,
-//! so a growing store copies nothing.
+//! Words in one block of a route store at most: filled blocks are never
+//! moved, so a growing store copies nothing.
 constexpr std::size_t kBlockWords = std::size_t{1} << 22;
 //! Routes a full block holds at most: a route takes at least two words.
 constexpr std::size_t kBlockRoutes = kBlockWords / 2;
@@ -21,6 +21,10 @@ constexpr std::size_t kBlockRoutes = kBlockWords / 2;
 //! blocks of at most kBlockWords words.
 struct RouteStore {
   std::vector<CRouteList> m_aBlocks;
+  //! Words a block holds at most (a search with a small budget takes
+  //! smaller blocks, so that a block cut in a trim takes little beside it).
+  std::size_t m_nBlockWords = kBlockWords;
+  std::size_t BlockRoutes() const { return m_nBlockWords / 2; }
 
   bool Empty() const { return m_aBlocks.empty() || m_aBlocks.front().empty(); }
 };

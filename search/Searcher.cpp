@@ -291,11 +291,11 @@ inline void Searcher::Hook(RouteStore& store, std::size_t most) {
   CRouteList& block = BlockFor(store, most);
   m_pBlock = &block;
   const std::size_t routes = block.size();
-  m_nWordsLeft = std::min(block.m_aWords.capacity(), kBlockWords) - block.m_aWords.size();
+  m_nWordsLeft = std::min(block.m_aWords.capacity(), store.m_nBlockWords) - block.m_aWords.size();
   // A checkpoint is added at every 16th route.
   const std::size_t every = CRouteList::kCheckpointEvery;
   const std::size_t checkpoints = block.m_aCheckpoint.capacity() - block.m_aCheckpoint.size();
-  m_nRoutesLeft = std::min({block.m_aDistance.capacity() - routes, kBlockRoutes - routes,
+  m_nRoutesLeft = std::min({block.m_aDistance.capacity() - routes, store.BlockRoutes() - routes,
                             (routes + every - 1) / every * every - routes + every * checkpoints});
 }
 
