@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/CText.h"
+#include "search/TravelRules.h"
 
 namespace wayfind {
 namespace {
@@ -98,8 +99,13 @@ std::string EncodeRecent(const std::vector<RecentSearch>& searches) {
       continue;
     const RecentOptions& o = s.m_options;
     text += source + kPart + destination + kPart + (o.m_bQuickSearch ? '1' : '0') + (o.m_bUseTowns ? '1' : '0') +
-            (o.m_bUseTiedLifestone ? '1' : '0') + (o.m_bUseTiedPortal ? '1' : '0') + kField +
-            CFormat("%.17g", o.m_dfCutOff) + '\n';
+            (o.m_bUseTiedLifestone ? '1' : '0') + (o.m_bUseTiedPortal ? '1' : '0');
+    // The jump options follow only when one is set: a fifth flag and two costs.
+    const bool jumps = o.m_bJumpChoices || o.m_dfJumpCost != 0.0 || o.m_dfRecallCost != 0.0;
+    if (jumps) text += o.m_bJumpChoices ? '1' : '0';
+    text += kField + CFormat("%.17g", o.m_dfCutOff);
+    if (jumps) text += kField + CFormat("%.17g", o.m_dfJumpCost) + kField + CFormat("%.17g", o.m_dfRecallCost);
+    text += '\n';
   }
   return text;
 }
@@ -112,12 +118,18 @@ std::vector<RecentSearch> DecodeRecent(std::string_view text) {
     const auto source = DecodePlace(parts[0]);
     const auto destination = DecodePlace(parts[1]);
     const std::vector<std::string_view> options = Split(parts[2], kField);
-    double cutoff = 0;
-    if (!source || !destination || options.size() != 2 || options[0].size() != 4 ||
+    double cutoff = 0, jumpCost = 0, recallCost = 0;
+    // Four flags and the cutoff, or five flags, the cutoff and the two costs.
+    const bool jumps = options.size() == 4;
+    if (!source || !destination || options.size() != (jumps ? 4u : 2u) || options[0].size() != (jumps ? 5u : 4u) ||
         options[0].find_first_not_of("01") != std::string_view::npos || !CStrtodWhole(options[1], cutoff))
       continue;
+    if (jumps && !(CStrtodWhole(options[2], jumpCost) && IsValidCost(jumpCost) && CStrtodWhole(options[3], recallCost) &&
+                   IsValidCost(recallCost)))
+      continue;
     const auto flag = [&](std::size_t i) { return options[0][i] == '1'; };
-    searches.push_back({*source, *destination, {flag(0), flag(1), flag(2), flag(3), cutoff}});
+    searches.push_back(
+        {*source, *destination, {flag(0), flag(1), flag(2), flag(3), cutoff, jumps && flag(4), jumpCost, recallCost}});
     if (searches.size() == kRecentSearches) break;
   }
   return searches;
@@ -139,6 +151,9 @@ std::string RecentTitle(const RecentSearch& search) {
   if (o.m_bUseTiedLifestone) notes.push_back("lifestone");
   if (o.m_bUseTiedPortal) notes.push_back("portal");
   if (o.m_dfCutOff != defaults.m_dfCutOff) notes.push_back("cutoff " + CFormat("%g", o.m_dfCutOff));
+  if (o.m_bJumpChoices) notes.push_back("jump choices");
+  if (o.m_dfJumpCost != 0.0) notes.push_back("jump cost " + CFormat("%g", o.m_dfJumpCost));
+  if (o.m_dfRecallCost != 0.0) notes.push_back("recall cost " + CFormat("%g", o.m_dfRecallCost));
   if (!notes.empty()) {
     title += " (";
     for (std::size_t i = 0; i < notes.size(); ++i) title += (i == 0 ? "" : ", ") + notes[i];

@@ -36,6 +36,10 @@ struct RecentOptions {
   bool m_bUseTiedLifestone = false;
   bool m_bUseTiedPortal = false;
   double m_dfCutOff = 30.0;
+  //! Stored only when one of them is set, so that older lines read the same.
+  bool m_bJumpChoices = false;
+  double m_dfJumpCost = 0.0;
+  double m_dfRecallCost = 0.0;
 
   bool operator==(const RecentOptions&) const = default;
 };

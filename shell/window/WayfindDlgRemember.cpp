@@ -108,7 +108,8 @@ void CWayfindDlg::NoteSearch() {
   search.m_source = RememberPlace(SourceChoice(), m_pickers.m_source);
   search.m_destination = RememberPlace(DestChoice(), m_pickers.m_destination);
   search.m_options = {m_settings.m_bQuickSearch != 0, m_settings.m_bUseTowns != 0, m_settings.m_bUseTiedLifestone != 0,
-                      m_settings.m_bUseTiedPortal != 0, m_settings.m_dfCutOff};
+                      m_settings.m_bUseTiedPortal != 0, m_settings.m_dfCutOff,   m_settings.m_bJumpChoices != 0,
+                      m_settings.m_dfJumpCost,          m_settings.m_dfRecallCost};
   AddRecent(m_aRecent, std::move(search));
   m_settings.m_szRecentSearches = EncodeRecent(m_aRecent);
   RebuildRecentMenu();
@@ -124,6 +125,9 @@ void CWayfindDlg::RunRecent(std::size_t i) {
   m_settings.m_bUseTiedLifestone = search.m_options.m_bUseTiedLifestone ? 1 : 0;
   m_settings.m_bUseTiedPortal = search.m_options.m_bUseTiedPortal ? 1 : 0;
   m_settings.m_dfCutOff = search.m_options.m_dfCutOff;
+  m_settings.m_bJumpChoices = search.m_options.m_bJumpChoices ? 1 : 0;
+  m_settings.m_dfJumpCost = search.m_options.m_dfJumpCost;
+  m_settings.m_dfRecallCost = search.m_options.m_dfRecallCost;
   UpdateData(false);
   OnFindRoutes();
 }

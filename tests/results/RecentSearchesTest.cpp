@@ -19,11 +19,18 @@ TEST(RecentSearches, ReadBackWhatWasStoredAndSkipBrokenLines) {
   const std::vector<RecentSearch> searches = {
       {Label("Sarvanth Gharu'ndim Town"), Typed("40.1", 1, "20.2", 1), {false, true, false, true, 45.5}},
       {Typed("abc", std::nullopt, "", 0), Label("Caf\xE9 Portal to Elm"), {}},  // typed texts kept as typed
+      {Label("A"), Label("B"), {true, false, false, false, 30, true, 2.5, 0.1}},
+      {Label("A"), Label("B"), {true, false, false, false, 30, false, 0, 4}},
   };
   const std::string stored = EncodeRecent(searches);
+  // Without jump options a line is what it always was.
+  EXPECT_EQ(EncodeRecent({searches[1]}).substr(EncodeRecent({searches[1]}).rfind('\x1e')), "\x1e" "1000\x1f" "30\n");
   EXPECT_EQ(DecodeRecent(stored), searches);
   EXPECT_EQ(DecodeRecent("garbage\n" + stored + "C\x1f" "1\x1fX\x1f" "2\x1f" "E\x1e\x1e" "1111\x1f" "1\n"), searches);
   EXPECT_TRUE(DecodeRecent("").empty());
+  // A cost that is no cost, or costs without the fifth flag, is a broken line.
+  for (const char* options : {"10000\x1f" "30\x1f-1\x1f" "0", "1000\x1f" "30\x1f" "1\x1f" "0", "10000\x1f" "30\x1fnan\x1f" "0"})
+    EXPECT_TRUE(DecodeRecent(std::string("L\x1f" "A\x1e" "L\x1f" "B\x1e") + options + "\n").empty()) << options;
   for (const RememberedPlace& place : {Label("Alder Aluvian Town"), Typed("1", 0, "2", std::nullopt)})
     EXPECT_EQ(DecodePlace(EncodePlace(place)), place);
   EXPECT_EQ(DecodePlace("L\x1f"), std::nullopt);
@@ -41,6 +48,8 @@ TEST(RecentSearches, KeepTheLastTenNewestFirstWithoutRepeats) {
   EXPECT_EQ(searches[4].m_destination.m_szLat, "8");
   EXPECT_EQ(RecentTitle({Label("Alder Aluvian Town"), Typed("40.1", 1, "20.2", std::nullopt), {false, true, false, false, 30}}),
             "Alder Aluvian Town \xE2\x86\x92 40.1S, 20.2? (all routes, towns)");
+  EXPECT_EQ(RecentTitle({Label("A"), Label("B"), {true, false, false, false, 30, true, 2.5, 0}}),
+            "A \xE2\x86\x92 B (jump choices, jump cost 2.5)");
 }
 
 TEST(RecentSearches, AFirstStartPicksTwoDifferentTowns) {
