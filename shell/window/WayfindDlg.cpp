@@ -673,8 +673,9 @@ void CWayfindDlg::OnRouteNumberChanged() {
 void CWayfindDlg::OnSearchEnded(SearchResult result) {
   m_search = std::move(result);
   // The window is disabled while a search runs: the settings are its own.
+  // Nearest by Travel and a search through via stops answer no front.
   m_searchTravel = m_settings.TravelRulesOf();
-  m_bSearchJumpChoices = m_settings.m_bJumpChoices != 0;
+  m_bSearchJumpChoices = m_settings.m_bJumpChoices != 0 && !m_bNearestAnswer && m_pViaStops->Places().empty();
   const auto count = static_cast<long long>(m_search.m_aRoutes.size());
   m_nRouteCount = static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
   m_pRouteSpin->SetRange(1, m_nRouteCount);

@@ -98,7 +98,7 @@ Listing CWayfindDlg::NearestKindChosen() const {
 void CWayfindDlg::OnNearestByTravel() {
   if (m_searchJob.IsRunning()) return;
   UpdateData(true);
-  if (!CheckTypedFields()) return;
+  if (!CostFieldsValid() || !CheckTypedFields()) return;
   ResetResults();
   if (m_catalogue.m_nTotal == 0) return;
   WindowHost host(this);

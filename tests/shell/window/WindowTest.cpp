@@ -698,6 +698,9 @@ class WindowTest : public QObject {
     }
     QCOMPARE(jumps->text(), QString("0 jumps"));
     QCOMPARE(dlg->ResultModel()->rowCount(), 2);
+    // Nearest by Travel answers routes to many places: no front.
+    dlg->Action(kCmdNearestByTravel)->trigger();
+    QVERIFY(!front->isVisible());
     QCOMPARE(log.m_aTexts, QStringList());
   }
 
