@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,8 @@
 namespace wayfind::engine {
 
 inline constexpr double kTreeInf = std::numeric_limits<double>::infinity();
+//! Values and penalties below this cannot make a sum of a few overflow.
+inline constexpr double kHugeValue = 1e300;
 
 //! The waypoints a settled one may still shorten, in a 2-d tree over their
 //! points (departure points for a search towards the destination, own
@@ -35,6 +38,13 @@ class ImprovableTree {
       if (std::isnan(key[j]) || !std::isfinite(d.lat) || !std::isfinite(d.lon)) continue;
       m_aItem.push_back({d, penalty.empty() ? 0.0 : penalty[j], j});
       m_aKey[j] = key[j];
+      m_dfMaxCoord = std::max({m_dfMaxCoord, std::fabs(d.lat), std::fabs(d.lon)});
+      const double cost = m_aItem.back().m_dfPenalty;
+      if (cost >= 0.0 && cost <= kHugeValue) {
+        m_dfMaxPenalty = std::max(m_dfMaxPenalty, cost);
+      } else {
+        m_bPlainPenalties = false;
+      }
     }
     if (!m_aItem.empty()) Build(0, m_aItem.size(), kNoNode);
   }
@@ -56,16 +66,64 @@ class ImprovableTree {
     }
   }
 
+  //! Where a step through a point `at` may still shorten a member, when
+  //! the value `valueAt` of `at` is itself a step from `from` (leg from
+  //! `from` to `at`, plus what leaving `at` costs, plus the value of
+  //! `from`, `valueFrom`, never negative), and every member's value is at
+  //! most its own step from `from`.
+  //!
+  //! By the triangle inequality a member at x gains nothing going through
+  //! `at` rather than straight from `from`, save by rounding: with every
+  //! value a sum of nonnegative terms, each leg within 4 units in the last
+  //! place of its true length and each sum within one, a strict
+  //! improvement needs |x-at| + |at-from| - |x-from| <= delta, where delta
+  //! is far above 14 units of the sum of the terms. Such an x lies within
+  //! delta behind `at` along the direction from `from` to `at`, and at a
+  //! distance h from that line with h^2 <= s^2 (k^2 - 1) + 2 s delta k^2 +
+  //! delta^2 k^2, s its distance along the line and k = B / (B - delta),
+  //! B = |at-from|: a narrow wedge. None when the bound cannot be made
+  //! (`at` and `from` too close, or coordinates or values so large a sum
+  //! might overflow); then every candidate is visited.
+  struct Wake {
+    MapPoint m_at;
+    double m_dfAlongLat, m_dfAlongLon;  //!< unit vector from `from` to `at`
+    double m_dfDelta, m_dfK2Less1, m_dfK2;
+    double m_dfSlack;  //!< far above the rounding of the wedge test itself
+  };
+  std::optional<Wake> WakeOf(MapPoint at, MapPoint from, double valueAt, double valueFrom) const {
+    constexpr double kLarge = 1e150;
+    const double atCoord = std::max({std::fabs(at.lat), std::fabs(at.lon), std::fabs(from.lat), std::fabs(from.lon)});
+    if (!(m_dfMaxCoord <= kLarge && atCoord <= kLarge && valueFrom >= 0.0 &&
+          valueAt <= kHugeValue && m_bPlainPenalties))
+      return std::nullopt;
+    const double reach = 4.0 * (m_dfMaxCoord + atCoord + 1.0);
+    const double delta = 1e-13 * (reach + 2.0 * valueAt + m_dfMaxPenalty) + 1e-150;
+    const double b = PointDistance(at, from);
+    if (!(b > 4.0 * delta)) return std::nullopt;
+    const double y = b - delta;
+    Wake wake;
+    wake.m_at = at;
+    wake.m_dfAlongLat = (at.lat - from.lat) / b;
+    wake.m_dfAlongLon = (at.lon - from.lon) / b;
+    wake.m_dfDelta = delta;
+    wake.m_dfK2Less1 = delta * (2.0 * y + delta) / (y * y);
+    wake.m_dfK2 = 1.0 + wake.m_dfK2Less1;
+    wake.m_dfSlack = 1e-12 * (reach + 1.0);
+    return wake;
+  }
+
   //! Calls `visit(j)` for every unsettled waypoint whose remainder a leg
-  //! to `to` plus `distTo` might shorten (and for some that it cannot).
+  //! to `to` plus `distTo` might shorten (and for some that it cannot);
+  //! with `wake`, only for those in it.
   template <typename Visit>
-  void ForEachCandidate(MapPoint to, double distTo, Visit&& visit) {
+  void ForEachCandidate(MapPoint to, double distTo, Visit&& visit, const Wake* wake = nullptr) {
     if (m_aNode.empty()) return;
     m_aStack.assign(1, 0);
     while (!m_aStack.empty()) {
       const Node& node = m_aNode[m_aStack.back()];
       m_aStack.pop_back();
       if (!((BoxDistance(node, to) + node.m_dfMinPenalty) + distTo < node.m_dfMaxDist)) continue;
+      if (wake != nullptr && OutsideWake(node, *wake)) continue;
       if (node.m_nLeft == kNoNode) {
         for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {
           const Pos j = m_aItem[k].m_nPos;
@@ -108,6 +166,29 @@ class ImprovableTree {
     return __builtin_sqrt(lat2 + lon2);
   }
 
+  // Whether no point of the box can lie in the wedge: its farthest point
+  // along the line is more than delta behind `at`, or its nearest point
+  // across the line is farther out than the wedge is wide there (the
+  // width grows with s, so its width at the box's farthest s bounds it).
+  static bool OutsideWake(const Node& node, const Wake& w) {
+    const double ex = w.m_dfAlongLat, ey = w.m_dfAlongLon;
+    const double sMax = ex * ((ex >= 0 ? node.m_dfMaxLat : node.m_dfMinLat) - w.m_at.lat) +
+                        ey * ((ey >= 0 ? node.m_dfMaxLon : node.m_dfMinLon) - w.m_at.lon);
+    if (sMax + w.m_dfSlack < -w.m_dfDelta) return true;
+    // Across: h = -ey * dlat + ex * dlon.
+    const double hMax = -ey * ((ey <= 0 ? node.m_dfMaxLat : node.m_dfMinLat) - w.m_at.lat) +
+                        ex * ((ex >= 0 ? node.m_dfMaxLon : node.m_dfMinLon) - w.m_at.lon);
+    const double hMin = -ey * ((ey <= 0 ? node.m_dfMinLat : node.m_dfMaxLat) - w.m_at.lat) +
+                        ex * ((ex >= 0 ? node.m_dfMinLon : node.m_dfMaxLon) - w.m_at.lon);
+    const double off = hMin > 0 ? hMin : hMax < 0 ? -hMax : 0.0;
+    const double s = std::max(sMax + w.m_dfSlack, 0.0);
+    const double d = w.m_dfDelta;
+    // Every term is nonnegative, so the width is computed to a few units
+    // in the last place; the factor covers that.
+    const double width = std::sqrt(s * s * w.m_dfK2Less1 + 2.0 * s * d * w.m_dfK2 + d * d * w.m_dfK2) * (1.0 + 1e-9);
+    return off - w.m_dfSlack > width + w.m_dfSlack;
+  }
+
   std::uint32_t Build(std::size_t begin, std::size_t end, std::uint32_t parent) {
     const auto index = static_cast<std::uint32_t>(m_aNode.size());
     m_aNode.push_back({kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, begin, end});
@@ -146,6 +227,9 @@ class ImprovableTree {
   std::vector<double> m_aKey;  //!< remainder of each member; -inf once settled or when no member
   std::vector<std::uint32_t> m_aLeafOf;
   std::vector<std::uint32_t> m_aStack;
+  double m_dfMaxCoord = 0.0;  //!< largest magnitude of a member's coordinate
+  double m_dfMaxPenalty = 0.0;
+  bool m_bPlainPenalties = true;  //!< every penalty in [0, kHugeValue]
 };
 
 }  // namespace wayfind::engine

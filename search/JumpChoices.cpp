@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <queue>
 #include <utility>
 
@@ -58,23 +59,40 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     }
     std::fill(changed.begin(), changed.end(), 0);
     if (k == 0) changed[s] = 1;
-    const auto relax = [&](Pos from, double base) {
-      tree.ForEachCandidate(graph.DeparturePointOf(from), base, [&](Pos v) {
-        const double d = base + graph.AnyLeg(from, v);
-        if (v != from && d < layer.m_aDist[v]) {
-          layer.m_aDist[v] = d;
-          layer.m_aFrom[v] = from;
-          changed[v] = 1;
-          tree.Update(v, d);
-          if (!portal[v]) queue.push({d, v});
-        }
-      });
+    const auto relax = [&](Pos from, double base, const ImprovableTree::Wake* wake) {
+      tree.ForEachCandidate(
+          graph.DeparturePointOf(from), base,
+          [&](Pos v) {
+            const double d = base + graph.AnyLeg(from, v);
+            if (v != from && d < layer.m_aDist[v]) {
+              layer.m_aDist[v] = d;
+              layer.m_aFrom[v] = from;
+              changed[v] = 1;
+              tree.Update(v, d);
+              if (!portal[v]) queue.push({d, v});
+            }
+          },
+          wake);
+    };
+    // A walk on from a place left where it arrives, reached in this layer
+    // by a step from `q`, shortens only what lies in the step's wake: every
+    // place is at most its own step from `q` already (see
+    // ImprovableTree::WakeOf). The value `q` stepped from is its value of
+    // the layer before when it is a portal (a jump into this layer), else
+    // its settled value in this layer.
+    const auto wakeOf = [&](Pos u, double d) -> std::optional<ImprovableTree::Wake> {
+      const Pos q = layer.m_aFrom[u];
+      const MapPoint at = own[u];
+      const MapPoint leave = graph.DeparturePointOf(u);
+      if (q >= kStart || leave.lat != at.lat || leave.lon != at.lon) return std::nullopt;
+      const double base = portal[q] ? layers.back().m_aDist[q] : layer.m_aDist[q];
+      return tree.WakeOf(at, graph.DeparturePointOf(q), d, base);
     };
     // Jumps: the portals the layer before reached anew lead into this one.
     if (k > 0) {
       const std::vector<double>& before = layers.back().m_aDist;
       for (Pos u = 0; u < n; ++u) {
-        if (changedBefore[u] && portal[u] && u != t) relax(u, before[u]);
+        if (changedBefore[u] && portal[u] && u != t) relax(u, before[u], nullptr);
       }
     }
     // Walks: from the places reached anew in this layer that are no portals
@@ -84,7 +102,9 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const auto [d, u] = queue.top();
       queue.pop();
       if (d != layer.m_aDist[u]) continue;
-      if (u != t) relax(u, d);
+      if (u == t) continue;
+      const std::optional<ImprovableTree::Wake> wake = wakeOf(u, d);
+      relax(u, d, wake ? &*wake : nullptr);
     }
     const bool any = std::find(changed.begin(), changed.end(), 1) != changed.end();
     layers.push_back(std::move(layer));

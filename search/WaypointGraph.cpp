@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -45,6 +46,24 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     if (!settled[i] && dist[i] < kInf) heap.emplace_back(dist[i], i);
   }
   std::make_heap(heap.begin(), heap.end(), std::greater<>());
+  // A step through a waypoint left where it arrives, whose value is a step
+  // to a settled one, shortens only what lies in its wake (see
+  // ImprovableTree::WakeOf): its value came through `reached` from that
+  // one, or is its start, when every start is at most the waypoint's step
+  // to the settled destination.
+  const Pos t = graph.Destination();
+  const auto stepTo = [&](Pos j, Pos p) {
+    const double leg = graph.AnyLeg(j, p);
+    return penalty.empty() ? leg + dist[p] : (leg + penalty[j]) + dist[p];
+  };
+  bool startsStepToDestination = settled[t] && dist[t] >= 0.0 && std::isfinite(graph.OwnPointOf(t).lat) &&
+                                 std::isfinite(graph.OwnPointOf(t).lon);
+  for (Pos j = 0; j < n && startsStepToDestination; ++j) {
+    const MapPoint d = departure[j];
+    if (settled[j] || std::isnan(dist[j]) || !std::isfinite(d.lat) || !std::isfinite(d.lon)) continue;
+    startsStepToDestination = dist[j] <= stepTo(j, t);
+  }
+  std::vector<unsigned char> reached(n, 0);
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), std::greater<>());
     const double value = heap.back().first;
@@ -58,17 +77,29 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     // From a point that is not finite every leg is NaN or infinite.
     if (!std::isfinite(to.lat) || !std::isfinite(to.lon)) continue;
     const double distP = dist[p];
-    tree.ForEachCandidate(to, distP, [&](Pos j) {
-      const double leg = graph.AnyLeg(j, p);
-      const double w = penalty.empty() ? leg + distP : (leg + penalty[j]) + distP;
-      if (w < dist[j]) {
-        dist[j] = w;
-        next[j] = p;
-        tree.Update(j, w);
-        heap.emplace_back(w, j);
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    std::optional<ImprovableTree::Wake> wake;
+    const MapPoint leave = departure[p];
+    if (leave.lat == to.lat && leave.lon == to.lon) {
+      if (reached[p]) {
+        wake = tree.WakeOf(to, graph.OwnPointOf(next[p]), distP, dist[next[p]]);
+      } else if (startsStepToDestination && distP == stepTo(p, t)) {
+        wake = tree.WakeOf(to, graph.OwnPointOf(t), distP, dist[t]);
       }
-    });
+    }
+    tree.ForEachCandidate(
+        to, distP,
+        [&](Pos j) {
+          const double w = stepTo(j, p);
+          if (w < dist[j]) {
+            dist[j] = w;
+            next[j] = p;
+            reached[j] = 1;
+            tree.Update(j, w);
+            heap.emplace_back(w, j);
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+          }
+        },
+        wake ? &*wake : nullptr);
   }
   return {std::move(dist), std::move(next)};
 }

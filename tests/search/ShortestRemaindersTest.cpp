@@ -11,6 +11,7 @@
 #include <numeric>
 #include <random>
 
+#include "search/ImprovableTree.h"
 #include "search/WaypointGraph.h"
 
 namespace wayfind::engine {
@@ -112,6 +113,48 @@ TEST(ShortestRemainders, SameAsTheQuadraticLoop) {
                  what + (pen.empty() ? "" : " with penalties"));
     }
   }
+}
+
+
+// A step through a point only shortens, by rounding, what lies almost
+// straight behind it as seen from where its value came: points on and
+// beside lines through it (off by a few units in the last place and more),
+// each at its own step from there. Every point the step strictly shortens
+// is visited, and such points do occur.
+TEST(ImprovableTree, TheWakeHoldsEveryPointAStepThroughMayShorten) {
+  std::mt19937_64 rng(7);
+  const auto unit = [&] { return static_cast<double>(rng() % 1000001) / 1000000.0; };
+  int shortened = 0;
+  for (int round = 0; round < 300; ++round) {
+    const MapPoint from{std::round(unit() * 200 - 100) / 10, std::round(unit() * 200 - 100) / 10};
+    const MapPoint at{std::round(unit() * 200 - 100) / 10, std::round(unit() * 200 - 100) / 10};
+    if (from.lat == at.lat && from.lon == at.lon) continue;
+    const double valueFrom = round % 3 == 0 ? 0.0 : std::round(unit() * 500) / 10;
+    std::vector<MapPoint> points;
+    for (int i = 0; i < 400; ++i) {
+      const double along = std::round((unit() * 40 - 10)) / 4;
+      MapPoint x{at.lat + (at.lat - from.lat) * along, at.lon + (at.lon - from.lon) * along};
+      const int shift = static_cast<int>(rng() % 4);
+      const double off = shift == 0 ? 0.0 : shift == 1 ? 1e-15 : shift == 2 ? 1e-9 : 1e-3;
+      x.lat = std::nextafter(x.lat, x.lat + (rng() % 2 ? 1 : -1)) + off * (unit() - 0.5);
+      if (rng() % 2) x.lon = std::nextafter(x.lon, kInf);
+      points.push_back(x);
+    }
+    std::vector<double> key(points.size());
+    for (std::size_t j = 0; j < points.size(); ++j) key[j] = PointDistance(points[j], from) + valueFrom;
+    ImprovableTree tree(points, key, {});
+    const double valueAt = PointDistance(at, from) + valueFrom;
+    const std::optional<ImprovableTree::Wake> wake = tree.WakeOf(at, from, valueAt, valueFrom);
+    ASSERT_TRUE(wake.has_value());
+    std::vector<unsigned char> seen(points.size(), 0);
+    tree.ForEachCandidate(at, valueAt, [&](Pos j) { seen[j] = 1; }, &*wake);
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      if (!(PointDistance(points[j], at) + valueAt < key[j])) continue;
+      ++shortened;
+      ASSERT_TRUE(seen[j]) << "round " << round << " point " << j;
+    }
+  }
+  EXPECT_GT(shortened, 20);
 }
 
 }  // namespace
