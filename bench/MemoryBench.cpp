@@ -11,8 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,24 +66,60 @@ SearchRequest Dense(double cutoff) {
 
 struct Figures {
   double m_dfSeconds = 0, m_dfKept = 0, m_dfFound = 0, m_dfPeak = 0;
+  double m_dfStopSeconds = 0;  //!< from Stop to the search's return
+};
+
+// Presses Stop `after` into the search, from a thread of its own.
+class Stopper {
+ public:
+  Stopper(std::atomic<bool>& cancel, std::chrono::milliseconds after)
+      : m_thread([this, &cancel, after] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_done.wait_for(lock, after, [this] { return m_bEnded; })) return;
+          m_stopped = std::chrono::steady_clock::now();
+          cancel.store(true);
+        }) {}
+  ~Stopper() { End(); }
+  void End() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_bEnded = true;
+    }
+    m_done.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  std::chrono::steady_clock::time_point m_stopped{};
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_bEnded = false;
+  std::thread m_thread;
 };
 
 // One search in a child process of its own, so that its memory is fresh
 // and its peak its own: its time, routes found and kept, and its peak
 // memory above what the process held before it. The parent never
 // searches, so the child starts with no search threads to lose.
-Figures SearchInChild(const SearchRequest& request) {
+Figures SearchInChild(const SearchRequest& request, std::chrono::milliseconds stopAfter = {}) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     QuietHost host;
-    const std::atomic<bool> cancel{false};
+    std::atomic<bool> cancel{false};
     Figures f;
     const double before = StatusBytes("VmRSS");
     ResetPeak();
     const auto start = std::chrono::steady_clock::now();
+    std::optional<Stopper> stopper;
+    if (stopAfter.count() != 0) stopper.emplace(cancel, stopAfter);
     const SearchResult result = FindRoutes(SampleWorld().m_catalogue, request, host, cancel);
+    const auto returned = std::chrono::steady_clock::now();
+    if (stopper) {
+      stopper->End();
+      if (cancel.load()) f.m_dfStopSeconds = std::chrono::duration<double>(returned - stopper->m_stopped).count();
+    }
     // The whole order: what a window showing the list holds.
     benchmark::DoNotOptimize(result.m_aRoutes.Distance(0));
     f.m_dfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -140,6 +180,26 @@ void BM_MaxRoutes(benchmark::State& state) {
   request.m_options.m_nMaxRoutes = static_cast<std::uint64_t>(state.range(0));
   Measure(state, request);
 }
+// Stop while the budget is being held: cutoff 30 under 1 GB, Stop 2 s in,
+// when trims come one after the other; the time from Stop to the return.
+void BM_StopUnderBudget(benchmark::State& state) {
+  SearchRequest request = Dense(30);
+  request.m_options.m_nMaxRouteBytes = 1000000000;
+  SampleWorld();
+  double kept = 0;
+  for (auto _ : state) {
+    const Figures f = SearchInChild(request, std::chrono::milliseconds(state.range(0)));
+    if (f.m_dfStopSeconds == 0) {
+      state.SkipWithError("the search ended before Stop");
+      break;
+    }
+    state.SetIterationTime(f.m_dfStopSeconds);
+    kept += f.m_dfKept;
+  }
+  state.counters["kept"] = kept / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StopUnderBudget)->Arg(1000)->Arg(2000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 BENCHMARK(BM_MaxRoutes)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
