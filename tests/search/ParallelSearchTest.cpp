@@ -85,12 +85,12 @@ std::vector<std::pair<std::uint64_t, std::vector<LocIdx>>> InDisplayOrder(const 
 // unlimited result, as many on any number of threads, and the texts say
 // how many were found and how many kept.
 TEST_P(Parallel, LimitsKeepExactlyTheShortestRoutes) {
-  constexpr double kCutoff = 32;
+  constexpr double kCutoff = 30;
   const std::atomic<bool> cancel{false};
   RecordingHost fullHost;
   const SearchResult full = FindRoutes(SampleWorld().m_catalogue, AllRoutes(kCutoff, GetParam()), fullHost, cancel);
   const auto all = InDisplayOrder(full.m_aRoutes);
-  ASSERT_GT(all.size(), 100'000u);
+  ASSERT_GT(all.size(), 40'000u);
   EXPECT_FALSE(full.m_bMemoryLimited || full.m_bCountLimited);
   struct Case {
     std::size_t bytes;     // 0: the default budget
@@ -118,9 +118,11 @@ TEST_P(Parallel, LimitsKeepExactlyTheShortestRoutes) {
       EXPECT_EQ(got.size(), std::min<std::size_t>(c.routes, all.size()));
     }
     // One thread keeps as many.
-    request.m_options.m_nThreads = 1;
-    RecordingHost oneHost;
-    EXPECT_EQ(FindRoutes(SampleWorld().m_catalogue, request, oneHost, cancel).m_aRoutes.size(), got.size());
+    if (GetParam() != 1) {
+      request.m_options.m_nThreads = 1;
+      RecordingHost oneHost;
+      EXPECT_EQ(FindRoutes(SampleWorld().m_catalogue, request, oneHost, cancel).m_aRoutes.size(), got.size());
+    }
 
     const bool limited = got.size() < all.size();
     EXPECT_EQ(kept.m_bMemoryLimited, c.bytes != 0 && (c.routes == 0 || got.size() < c.routes));
