@@ -145,6 +145,7 @@ class RouteSearch {
     if (m_nSource == m_nDest) {
       m_result.m_dfOrigDistance = 0.0;
       found.m_aChunks[0].Add(0.0, std::span<const LocIdx>(&m_nSource, 1));
+      m_result.m_nFound = 1;
       m_host.SetCountText(CountText(1));
       m_host.ShowMessage(kSameLocationMessage);
       m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), 1);
