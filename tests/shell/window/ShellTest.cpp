@@ -49,9 +49,11 @@
 #include "shell/window/TravelGroup.h"
 #include "shell/window/AvoidedPortalsDlg.h"
 #include "shell/window/WayfindDlg.h"
+#include "tests/shell/window/WindowTestSupport.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
+using namespace wayfind::shell::testing;
 
 namespace {
 
@@ -68,35 +70,6 @@ Odd Marker,Dungeon,5.0N,5.0Q,,,,
 )";
 
 constexpr LocIdx kAlder = 0, kBirch = 1, kLifestone = 2, kCaveGate = 3;
-
-template <typename T>
-T* Find(const QWidget* window, const char* name) {
-  T* child = window->findChild<T*>(name);
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
-
-QString Text(const QWidget* window, const char* edit) { return Find<QLineEdit>(window, edit)->text(); }
-
-//! Collects the messages the window shows instead of opening boxes.
-class MessageLog {
- public:
-  MessageLog() {
-    SetMessageResponder([this](const std::string& text) { m_aTexts.push_back(QString::fromStdString(text)); });
-  }
-  ~MessageLog() { SetMessageResponder({}); }
-  QStringList m_aTexts;
-};
-
-// Named without opening the file: some tests put a FIFO there.
-QString SettingsFile() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quillfen/Wayfind.conf";
-}
-
-void RemoveSettings() {
-  QFile::remove(SettingsFile());
-  QDir().mkpath(QFileInfo(SettingsFile()).path());
-}
 
 void WriteRawSettings(const QByteArray& bytes) {
   RemoveSettings();

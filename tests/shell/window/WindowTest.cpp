@@ -34,9 +34,11 @@
 #include "shell/window/Settings.h"
 #include "shell/window/ViaStops.h"
 #include "shell/window/WayfindDlg.h"
+#include "tests/shell/window/WindowTestSupport.h"
 
 using namespace wayfind;
 using namespace wayfind::shell;
+using namespace wayfind::shell::testing;
 
 namespace {
 
@@ -48,30 +50,6 @@ Birch,TownG,10.0N,20.0E,,,,
 Cave Gate,Elm,15.0S,30.0E,10.0N,11.0W,Level 5,Old cave portal
 Elm,TownS,40.0S,20.0W,,,,
 )";
-
-template <typename T>
-T* Find(const QWidget* window, const char* name) {
-  T* child = window->findChild<T*>(name);
-  if (child == nullptr) qFatal("no control %s", name);
-  return child;
-}
-
-QString Text(const QWidget* window, const char* edit) { return Find<QLineEdit>(window, edit)->text(); }
-
-class MessageLog {
- public:
-  MessageLog() {
-    SetMessageResponder([this](const std::string& text) { m_aTexts.push_back(QString::fromStdString(text)); });
-  }
-  ~MessageLog() { SetMessageResponder({}); }
-  QStringList m_aTexts;
-};
-
-void RemoveSettings() {
-  const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillfen", "Wayfind").fileName();
-  QFile::remove(file);
-  QDir().mkpath(QFileInfo(file).path());
-}
 
 //! A window started on `csv` (or on the sample world) as process start-up makes it.
 class Started {
