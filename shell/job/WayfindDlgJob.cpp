@@ -1,6 +1,9 @@
 // The main window's Find Routes job, its closing rules, and the output
 // commands: Copy to Clipboard, Link to Plotmark and Print.
 #include <QAction>
+#include <QTimer>
+
+#include "search/RouteOrder.h"
 
 #include "shell/output/Clipboard.h"
 #include "shell/window/Commands.h"
@@ -18,6 +21,16 @@ void CWayfindDlg::ConnectSearchJob() {
   connect(&m_searchJob, &CSearchJob::progressChanged, &m_dlgSearching, &CSearchingDlg::SetProgress);
   connect(&m_searchJob, &CSearchJob::countTextChanged, &m_dlgSearching, &CSearchingDlg::SetCountText);
   connect(&m_searchJob, &CSearchJob::finished, this, &CWayfindDlg::OnSearchJobEnded);
+  m_pSpareTimer = new QTimer(this);
+  m_pSpareTimer->setSingleShot(true);
+  m_pSpareTimer->setInterval(kSpareIdleMs);
+  connect(m_pSpareTimer, &QTimer::timeout, this, [this] {
+    if (!m_searchJob.IsRunning()) CRouteOrder::ReleaseSpares();
+  });
+}
+
+void CWayfindDlg::RestartSpareTimer() {
+  if (m_pSpareTimer != nullptr && !m_searchJob.IsRunning()) m_pSpareTimer->start();
 }
 
 void CWayfindDlg::OnFindRoutes() {
@@ -30,6 +43,8 @@ void CWayfindDlg::OnFindRoutes() {
   NoteSearch();
   m_bCancelSearch = false;
   ResetResults();
+  // The search takes what is kept for it; nothing is freed while it runs.
+  m_pSpareTimer->stop();
   // The focus comes back where it was once the window is enabled again.
   m_pFocusBeforeSearch = focusWidget();
   m_dlgSearching.Open(this);
@@ -47,6 +62,7 @@ void CWayfindDlg::OnSearchJobEnded() {
   activateWindow();
   if (m_pFocusBeforeSearch) m_pFocusBeforeSearch->setFocus(Qt::OtherFocusReason);
   OnSearchEnded(std::move(result));
+  RestartSpareTimer();
 
   const PendingClose pending = std::exchange(m_pendingClose, PendingClose::None);
   // A file that changed during the search is read now, unless the window closes.

@@ -1,6 +1,7 @@
 #include "shell/window/Settings.h"
 
 #include <QSettings>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -47,6 +48,11 @@ struct LongTextField {
 struct LevelField {
   int StoredSettings::*m_pMember;
 };
+//! A count of routes: a whole number from 0 to kMaxKeptRoutes; any other
+//! stored value reads as 0.
+struct RouteCountField {
+  int StoredSettings::*m_pMember;
+};
 //! A set of portal keys stored as one text of lines, of any length.
 struct AvoidListField {
   std::set<CPortalKey> StoredSettings::*m_pMember;
@@ -54,7 +60,9 @@ struct AvoidListField {
 
 struct StoredValue {
   const char* m_szName;
-  std::variant<FlagField, Int32RealField, CostField, TextField, LongTextField, LevelField, AvoidListField> m_conversion;
+  std::variant<FlagField, Int32RealField, CostField, TextField, LongTextField, LevelField, RouteCountField,
+               AvoidListField>
+      m_conversion;
 };
 
 //! Every stored value, in the order they are read and written.
@@ -82,6 +90,7 @@ const StoredValue kStoredValues[] = {
     {"m_dfJumpCost", CostField{&StoredSettings::m_dfJumpCost}},
     {"m_dfRecallCost", CostField{&StoredSettings::m_dfRecallCost}},
     {"m_bJumpChoices", FlagField{&StoredSettings::m_bJumpChoices}},
+    {"m_nMaxRoutes", RouteCountField{&StoredSettings::m_nMaxRoutes}},
 };
 
 template <typename... F>
@@ -89,13 +98,18 @@ struct Overloaded : F... {
   using F::operator()...;
 };
 
+//! A stored decimal integer: optional sign, digits, nothing else.
+std::optional<long long> ReadWholeNumber(const QSettings& store, const char* name) {
+  const QVariant value = store.value(name);
+  if (!value.isValid() || value.typeId() == QMetaType::QStringList) return std::nullopt;
+  return ParseWholeInteger(value.toString().toStdString());
+}
+
 //! A stored 32-bit integer value: a decimal integer (optional sign, digits,
 //! nothing else) whose value fits 32 bits signed or unsigned; its bit
 //! pattern is returned.
 std::optional<std::uint32_t> ReadInt32(const QSettings& store, const char* name) {
-  const QVariant value = store.value(name);
-  if (!value.isValid() || value.typeId() == QMetaType::QStringList) return std::nullopt;
-  const std::optional<long long> number = ParseWholeInteger(value.toString().toStdString());
+  const std::optional<long long> number = ReadWholeNumber(store, name);
   if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
       *number > static_cast<long long>(std::numeric_limits<std::uint32_t>::max()))
     return std::nullopt;
@@ -151,6 +165,13 @@ void LoadValues(const QSettings& store, StoredSettings& settings) {
                      if (value && *value <= static_cast<std::uint32_t>(kMaxMyLevel))
                        settings.*l.m_pMember = static_cast<int>(*value);
                    },
+                   [&](RouteCountField c) {
+                     if (!store.contains(v.m_szName)) return;
+                     const std::optional<long long> number = ReadWholeNumber(store, v.m_szName);
+                     settings.*c.m_pMember = number && *number >= 0 && *number <= kMaxKeptRoutes
+                                                 ? static_cast<int>(*number)
+                                                 : 0;
+                   },
                    [&](AvoidListField a) {
                      if (const auto text = ReadAnyText(store, v.m_szName)) settings.*a.m_pMember = DecodeAvoidList(*text);
                    },
@@ -171,6 +192,7 @@ void SaveValues(QSettings& store, const StoredSettings& settings) {
                    [&](TextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
                    [&](LongTextField t) { store.setValue(v.m_szName, TextValue(settings.*t.m_pMember)); },
                    [&](LevelField l) { store.setValue(v.m_szName, settings.*l.m_pMember); },
+                   [&](RouteCountField c) { store.setValue(v.m_szName, settings.*c.m_pMember); },
                    [&](AvoidListField a) { store.setValue(v.m_szName, TextValue(EncodeAvoidList(settings.*a.m_pMember))); },
                },
                v.m_conversion);
@@ -208,6 +230,7 @@ SearchOptions StoredSettings::SearchOptionsOf() const {
   options.m_bUseTiedPortal = m_bUseTiedPortal != 0;
   options.m_dfCutOff = m_dfCutOff;
   options.m_bJumpChoices = m_bJumpChoices != 0;
+  options.m_nMaxRoutes = static_cast<std::uint64_t>(std::max(m_nMaxRoutes, 0));
   return options;
 }
 

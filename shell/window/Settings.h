@@ -1,5 +1,5 @@
 #pragma once
-//! The twenty-three settings that survive from one run to the next, kept in the
+//! The twenty-four settings that survive from one run to the next, kept in the
 //! per-user store of organisation "Quillfen", application "Wayfind" (on this
 //! platform the file Quillfen/Wayfind.conf in the user's configuration
 //! directory). The main window holds one `StoredSettings` and shows it
@@ -15,7 +15,9 @@
 //! only from 0 to kMaxMyLevel; the avoid list is stored as one text, a line
 //! per portal key (see EncodeAvoidList), read back whatever its length, a
 //! broken line skipped. The jump and recall costs are stored as decimal texts and read
-//! back only when finite and 0 or more. A value that is missing or does not convert keeps
+//! back only when finite and 0 or more. The count of routes kept is stored as a number
+//! and read back as 0 (no limit) unless it is a whole number from 0 to
+//! kMaxKeptRoutes. A value that is missing or does not convert keeps
 //! its initial value.
 //!
 //! Adding an option: a field here with its initial value; a row in the store
@@ -35,6 +37,8 @@ namespace wayfind::shell {
 
 //! The highest level "My Level:" takes; a stored level above it is not read.
 inline constexpr int kMaxMyLevel = 9999;
+//! The most routes "Keep at most" takes.
+inline constexpr int kMaxKeptRoutes = 1'000'000'000;
 
 struct StoredSettings {
   int m_bMapLinked = 0;
@@ -61,6 +65,7 @@ struct StoredSettings {
   double m_dfJumpCost = 0.0;    //!< added to a route's cost per portal jump
   double m_dfRecallCost = 0.0;  //!< added to a route's cost per recall jump
   int m_bJumpChoices = 0;       //!< "Jump Choices"
+  int m_nMaxRoutes = 0;         //!< the shortest routes a search keeps at most; 0: no limit
 
   //! The search options these settings choose (the rest keep their defaults).
   SearchOptions SearchOptionsOf() const;
@@ -76,7 +81,7 @@ struct StoredSettings {
 //! replaces the initial one. An unreadable or damaged store gives `initial`.
 StoredSettings ReadSettings(const StoredSettings& initial = {});
 
-//! Writes all twenty-three values as the whole store, replacing the store file
+//! Writes all twenty-four values as the whole store, replacing the store file
 //! atomically (see SettingsFile.h). Returns false when the store could not
 //! be written, after reporting on stderr; `message` then gets the text for
 //! the player.

@@ -191,6 +191,7 @@ void CWayfindDlg::CreateBindings() {
       Binding{K::Cost, m_pTravel->RecallCostEdit(), nullptr, nullptr, nullptr, &m_settings.m_dfRecallCost,
               kRecallCostMessage},
       check(m_pTravel->JumpChoicesBox(), m_settings.m_bJumpChoices),
+      Binding{K::Spin, m_pMaxRoutes, nullptr, nullptr, &m_settings.m_nMaxRoutes},
   };
 }
 
@@ -562,6 +563,8 @@ void CWayfindDlg::OnExit() { CloseWindow(); }
 void CWayfindDlg::ResetResults() {
   ShowEmptyNote(false);
   m_search = SearchResult{};
+  // The dropped result's memory waits for the next search, not for ever.
+  RestartSpareTimer();
   m_bNearestAnswer = false;
   m_szOrigDistance.clear();
   m_szRouteDistance.clear();

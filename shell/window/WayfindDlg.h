@@ -61,6 +61,8 @@ class QActionGroup;
 class QPushButton;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
+class QTimer;
 class QDockWidget;
 class QMainWindow;
 class QMenu;
@@ -383,6 +385,9 @@ class CWayfindDlg : public QDialog {
   //! The end of Nearby and Within: their message, or their rows.
   void ShowOutcome(QueryOutcome outcome);
   void ConnectSearchJob();
+  //! Starts the idle wait that frees the memory kept for the next search
+  //! again (never while a search runs).
+  void RestartSpareTimer();
   void OnSearchJobEnded();
   //! A close asked for while a job runs stops the job and waits for its end.
   // In rising precedence: a later, stronger request replaces a weaker one.
@@ -415,6 +420,10 @@ class CWayfindDlg : public QDialog {
   SearchFunction m_searchFunction = wayfind::FindRoutes;
   CSearchingDlg m_dlgSearching;
   CSearchJob m_searchJob;
+  //! Runs out once the window has been idle for kSpareIdleMs after a search
+  //! or a dropped result: the memory kept for the next search is freed.
+  QTimer* m_pSpareTimer = nullptr;
+  static constexpr int kSpareIdleMs = 30'000;
   PendingClose m_pendingClose = PendingClose::None;
   //! SIGTERM or the session's save request has come: no field message.
   bool m_bEnding = false;
@@ -437,6 +446,7 @@ class CWayfindDlg : public QDialog {
             *m_pUseTiedPortal = nullptr;
   QLineEdit* m_pCutOff = nullptr;  //!< 1040
   CSpinButton* m_pCutOffSpin = nullptr;  //!< 1041
+  QSpinBox* m_pMaxRoutes = nullptr;  //!< "Keep at most"; 0 reads "No limit"
   QCheckBox *m_pShowTowns = nullptr, *m_pShowLifestones = nullptr, *m_pShowPortals = nullptr,
             *m_pShowPortalExits = nullptr, *m_pShowRest = nullptr;
   QLineEdit *m_pDistFromSource = nullptr, *m_pHeading = nullptr;

@@ -18,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -240,7 +241,21 @@ void CWayfindDlg::CreateControls() {
     m_pCutOffSpin->setToolTip(m_pCutOff->toolTip());
     grid->addWidget(MakeLabel(group, "Cutoff Dist:", m_pCutOff), row, 0);
     grid->addWidget(m_pCutOff, row, 1);
-    grid->addWidget(m_pCutOffSpin, row, 2);
+    grid->addWidget(m_pCutOffSpin, row++, 2);
+    m_pMaxRoutes = new QSpinBox(group);
+    m_pMaxRoutes->setObjectName("maxRoutesSpin");
+    m_pMaxRoutes->setAccessibleName("Keep at most");
+    m_pMaxRoutes->setRange(0, kMaxKeptRoutes);
+    m_pMaxRoutes->setSpecialValueText("No limit");
+    m_pMaxRoutes->setToolTip(
+        "Keep only this many of the shortest routes; No limit keeps every route the memory allows");
+    grid->addWidget(MakeLabel(group, "Keep at most:", m_pMaxRoutes), row, 0);
+    grid->addWidget(m_pMaxRoutes, row, 1, 1, 2);
+    // The spin box takes the width beside its label, not the width of its
+    // largest number; the rows stand closer so that six fit the group.
+    m_pMaxRoutes->setMinimumWidth(m_pMaxRoutes->fontMetrics().horizontalAdvance("No limit") + 28);
+    m_pMaxRoutes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    grid->setVerticalSpacing(1);
     grid->setColumnStretch(1, 1);
   }
   // Nearby/Within Options
@@ -466,7 +481,7 @@ void CWayfindDlg::CreateControls() {
   QWidget* previous = nullptr;
   for (QWidget* w :
        std::initializer_list<QWidget*>{m_pTotal, m_pTowns, m_pPortals, m_pQuickSearch, m_pUseTowns,
-                                       m_pUseTiedLifestone, m_pUseTiedPortal, m_pCutOff, m_pShowTowns,
+                                       m_pUseTiedLifestone, m_pUseTiedPortal, m_pCutOff, m_pMaxRoutes, m_pShowTowns,
                                        m_pShowLifestones, m_pShowPortals, m_pShowPortalExits, m_pShowRest}) {
     if (previous != nullptr) setTabOrder(previous, w);
     previous = w;

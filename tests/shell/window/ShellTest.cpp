@@ -28,6 +28,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -679,7 +680,7 @@ class ShellTest : public QObject {
     QCOMPARE(ReadSettings(), StoredSettings{});
     QVERIFY(WriteSettings(StoredSettings{}));
     const QSettings store(SettingsFile(), QSettings::NativeFormat);
-    QCOMPARE(store.allKeys().size(), 23);
+    QCOMPARE(store.allKeys().size(), 24);
     QCOMPARE(store.value("m_dfCutOff").toString(), QString("30"));
     QCOMPARE(store.value("m_bShowTowns").toString(), QString("1"));
   }
@@ -760,6 +761,36 @@ class ShellTest : public QObject {
     saved.m_dfRecallCost = 1e300;
     QVERIFY(WriteSettings(saved));
     QCOMPARE(ReadSettings(), saved);
+  }
+
+  void storedRouteLimitIsReadBackOnlyAsACount_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("count") << QByteArray("250") << 250;
+    QTest::newRow("no limit") << QByteArray("0") << 0;
+    QTest::newRow("largest") << QByteArray("1000000000") << 1000000000;
+    QTest::newRow("too large") << QByteArray("1000000001") << 0;
+    QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999") << 0;
+    QTest::newRow("negative") << QByteArray("-5") << 0;
+    QTest::newRow("not a number") << QByteArray("many") << 0;
+    QTest::newRow("fraction") << QByteArray("2.5") << 0;
+  }
+  void storedRouteLimitIsReadBackOnlyAsACount() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, limit);
+    WriteRawSettings("[General]\nm_nMaxRoutes=" + text + "\nm_bUseTowns=1\n");
+    // A value that is no count means no limit, whatever was there before.
+    StoredSettings initial;
+    initial.m_nMaxRoutes = 7;
+    const StoredSettings read = ReadSettings(initial);
+    QCOMPARE(read.m_nMaxRoutes, limit);
+    QCOMPARE(read.m_bUseTowns, 1);
+    QCOMPARE(read.SearchOptionsOf().m_nMaxRoutes, static_cast<std::uint64_t>(limit));
+    // A missing value keeps the initial one; a saved count comes back.
+    WriteRawSettings("[General]\n");
+    QCOMPARE(ReadSettings(initial).m_nMaxRoutes, 7);
+    QVERIFY(WriteSettings(read));
+    QCOMPARE(ReadSettings(), read);
   }
 
   void longTiedTextsAreNotReadBack() {

@@ -1,7 +1,8 @@
 // The main window as the player meets it, through real key and mouse events
 // on its controls: closing keys, typed coordinates, the picker search, swap
 // and recent searches, size and the docked map, keyboard paths and the
-// actions on result rows, the jump costs and Jump Choices.
+// actions on result rows, the jump costs and Jump Choices, and the count of
+// routes a search keeps.
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,11 +18,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "results/RecentSearches.h"
 #include "shell/about/HyperlinkStatic.h"
@@ -679,6 +683,39 @@ class WindowTest : public QObject {
     // Nearest by Travel answers routes to many places: no front.
     dlg->Action(kCmdNearestByTravel)->trigger();
     QVERIFY(!front->isVisible());
+    QCOMPARE(log.m_aTexts, QStringList());
+  }
+
+  void keepAtMostShowsNoLimitAndReachesTheSearch() {
+    const MessageLog log;
+    StoredSettings settings;
+    settings.m_nMaxRoutes = 1234;
+    const Started dlg(kWorld, settings);
+    std::vector<std::uint64_t> asked;
+    dlg->SetSearchFunction([&asked](const CCatalogue&, const SearchRequest& request, ISearchHost&,
+                                    const std::atomic<bool>&) {
+      asked.push_back(request.m_options.m_nMaxRoutes);
+      return SearchResult{};
+    });
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* spin = Find<QSpinBox>(dlg.get(), "maxRoutesSpin");
+    QVERIFY(!spin->toolTip().isEmpty() && !spin->accessibleName().isEmpty());
+    QCOMPARE(spin->text(), QString("1234"));
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    // Typed by the player, then taken back to nothing.
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, "500");
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(dlg->m_settings.m_nMaxRoutes, 500);
+    spin->setValue(0);
+    QCOMPARE(spin->text(), QString("No limit"));
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QTRY_VERIFY(!dlg->IsSearching());
+    QCOMPARE(asked, (std::vector<std::uint64_t>{1234, 500, 0}));
     QCOMPARE(log.m_aTexts, QStringList());
   }
 
