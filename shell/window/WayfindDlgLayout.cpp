@@ -206,7 +206,7 @@ void CWayfindDlg::CreateControls() {
 
   // Known Locations
   {
-    QGroupBox* group = MakeGroup(body, "Known Locations", du, {7, 7, 105, 63});
+    QGroupBox* group = MakeGroup(body, "Known Locations", du, {7, 7, 105, 57});
     QGridLayout* grid = GridOf(group);
     m_pTotal = MakeEdit(group, "totalCount", "Total:", true);
     m_pTowns = MakeEdit(group, "townCount", "Towns:", true);
@@ -219,7 +219,7 @@ void CWayfindDlg::CreateControls() {
   }
   // Find Route Options
   {
-    QGroupBox* group = MakeGroup(body, "Find Route Options", du, {7, 74, 105, 83});
+    QGroupBox* group = MakeGroup(body, "Find Route Options", du, {7, 68, 105, 89});
     QGridLayout* grid = GridOf(group);
     m_pQuickSearch = MakeCheck(group, "quickSearchCheck", "Shortest Route Only");
     m_pUseTowns = MakeCheck(group, "useTownsCheck", "Use Towns");
