@@ -22,6 +22,7 @@ void CWayfindDlg::ConnectSearchJob() {
   connect(&m_searchJob, &CSearchJob::countTextChanged, &m_dlgSearching, &CSearchingDlg::SetCountText);
   connect(&m_searchJob, &CSearchJob::finished, this, &CWayfindDlg::OnSearchJobEnded);
   m_pSpareTimer = new QTimer(this);
+  m_pSpareTimer->setObjectName("spareMemoryTimer");
   m_pSpareTimer->setSingleShot(true);
   m_pSpareTimer->setInterval(kSpareIdleMs);
   connect(m_pSpareTimer, &QTimer::timeout, this, [this] {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QMenuBar>
@@ -24,7 +25,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdint>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "results/RecentSearches.h"
@@ -717,6 +721,27 @@ class WindowTest : public QObject {
     QTRY_VERIFY(!dlg->IsSearching());
     QCOMPARE(asked, (std::vector<std::uint64_t>{1234, 500, 0}));
     QCOMPARE(log.m_aTexts, QStringList());
+  }
+
+  void theMemoryKeptForTheNextSearchWaitsOnlyWhileTheWindowIsIdle() {
+    const Started dlg;
+    std::atomic<bool> release{false};
+    bool idleDuringSearch = true;
+    auto* timer = Find<QTimer>(dlg.get(), "spareMemoryTimer");
+    dlg->SetSearchFunction([&](const CCatalogue&, const SearchRequest&, ISearchHost&, const std::atomic<bool>&) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return SearchResult{};
+    });
+    dlg->show();
+    dlg->Action(kCmdNearby)->trigger();  // a dropped result starts the wait
+    QVERIFY(timer->isActive() && timer->isSingleShot());
+    dlg->Action(kCmdFindRoutes)->trigger();
+    QVERIFY(dlg->IsSearching());
+    idleDuringSearch = timer->isActive();
+    release = true;
+    QTRY_VERIFY(!dlg->IsSearching());
+    QVERIFY(!idleDuringSearch);
+    QVERIFY(timer->isActive());
   }
 
   void theProgressWindowGroupsTheDigitsOfItsCount() {
