@@ -48,14 +48,14 @@ constexpr const char* kUsage =
 
 // Every option: whether it takes a value, and the commands it belongs to
 // (none listed: every command).
-struct OptionSpec {
+struct CliOption {
   std::string_view m_szName;
   bool m_bTakesValue;
   std::vector<std::string_view> m_aCommands;
 };
 
-const std::vector<OptionSpec>& Options() {
-  static const std::vector<OptionSpec> kOptions = {
+const std::vector<CliOption>& Options() {
+  static const std::vector<CliOption> kOptions = {
       {"--locations", true, {}},
       {"--format", true, {}},
       {"--help", false, {}},
@@ -85,9 +85,9 @@ const std::vector<OptionSpec>& Options() {
   return kOptions;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : Options()) {
-    if (spec.m_szName == name) return &spec;
+const CliOption* FindOption(std::string_view name) {
+  for (const CliOption& known : Options()) {
+    if (known.m_szName == name) return &known;
   }
   return nullptr;
 }
@@ -123,9 +123,9 @@ CommandLine ParseArgs(const std::vector<std::string>& args) {
         name = arg.substr(0, eq);
         value = arg.substr(eq + 1);
       }
-      const OptionSpec* spec = FindOption(name);
-      if (spec == nullptr || (!spec->m_bTakesValue && inlineValue)) throw UsageError{"unknown option " + arg};
-      if (spec->m_bTakesValue && !inlineValue) {
+      const CliOption* known = FindOption(name);
+      if (known == nullptr || (!known->m_bTakesValue && inlineValue)) throw UsageError{"unknown option " + arg};
+      if (known->m_bTakesValue && !inlineValue) {
         if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
         value = args[++i];
       }

@@ -15,19 +15,12 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Labels.h"
 #include "search/Search.h"
+#include "tests/search/RecordingHost.h"
 
 namespace {
 
 using namespace wayfind;
-
-class RecordingHost final : public ISearchHost {
- public:
-  void ShowMessage(const std::string& text) override { m_aMessages.push_back(text); }
-  void SetProgress(int) override {}
-  void SetCountText(const std::string& text) override { m_szCount = text; }
-  std::vector<std::string> m_aMessages;
-  std::string m_szCount;
-};
+using Run = testing::SearchRun;
 
 constexpr std::size_t kMaxRecords = 9;
 
@@ -49,19 +42,6 @@ PlaceChoice Place(std::uint8_t code, std::size_t total) {
   typed.m_nLatDir = code & 1;
   typed.m_nLonDir = (code >> 1) & 1;
   return typed;
-}
-
-struct Run {
-  SearchResult m_result;
-  RecordingHost m_host;
-};
-
-template <class Find>
-Run Search(Find&& find, const CCatalogue& catalogue, const SearchRequest& request) {
-  Run run;
-  const std::atomic<bool> cancel{false};
-  run.m_result = find(catalogue, request, run.m_host, cancel);
-  return run;
 }
 
 void ExpectSame(const Run& want, const Run& got) {
@@ -103,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.m_nTiedLifestone = data[4] < 250 ? static_cast<LocIdx>(data[4] % total) : kNoLocation;
     request.m_nTiedPortal = data[5] < 250 ? static_cast<LocIdx>(data[5] % total) : kNoLocation;
   }
-  const Run want = Search(reference::FindRoutes, catalogue, request);
-  const Run got = Search(FindRoutes, catalogue, request);
+  const Run want = testing::RunSearch(reference::FindRoutes, catalogue, request);
+  const Run got = testing::RunSearch(FindRoutes, catalogue, request);
   ExpectSame(want, got);
   return 0;
 }
