@@ -219,6 +219,8 @@ class CWayfindDlg : public QDialog {
   //! The via stops Find Routes passes.
   const CViaStops& ViaStops() const;
 
+  //! The record of `entry` when it is a portal read from the file, else null.
+  const CLocation* LoadedPortal(LocIdx entry) const;
   //! Puts the loaded portal `entry` on the avoid list, or takes it off.
   void SetPortalAvoided(LocIdx entry, bool avoided);
   //! "Avoid This Portal" or "Use This Portal Again" for `entry` into `menu`

@@ -76,7 +76,7 @@ void CWayfindDlg::FillRowMenu(QMenu& menu, LocIdx entry) {
   add("Show on &Map", "showOnMapAction", m_showOnMap && entry < locations.size(),
       [this, entry] { m_showOnMap(entry); });
   // The travel rules' actions on a portal.
-  if (entry < m_catalogue.m_nTotal && IsPortal(m_catalogue.m_aLocations[entry])) {
+  if (LoadedPortal(entry) != nullptr) {
     menu.addSeparator();
     AddPortalActions(menu, entry);
   }

@@ -50,9 +50,15 @@ void CWayfindDlg::OnTravelRulesChanged() {
   m_pTravel->ShowLeftOut(on ? LeftOutCount() : 0, on);
 }
 
+const CLocation* CWayfindDlg::LoadedPortal(LocIdx entry) const {
+  if (entry >= m_catalogue.m_nTotal || !IsPortal(m_catalogue.m_aLocations[entry])) return nullptr;
+  return &m_catalogue.m_aLocations[entry];
+}
+
 void CWayfindDlg::SetPortalAvoided(LocIdx entry, bool avoided) {
-  if (entry >= m_catalogue.m_nTotal || !IsPortal(m_catalogue.m_aLocations[entry])) return;
-  const CPortalKey key = PortalKeyOf(m_catalogue.m_aLocations[entry]);
+  const CLocation* portal = LoadedPortal(entry);
+  if (portal == nullptr) return;
+  const CPortalKey key = PortalKeyOf(*portal);
   if (avoided) {
     m_settings.m_avoidPortals.insert(key);
   } else {
@@ -62,8 +68,9 @@ void CWayfindDlg::SetPortalAvoided(LocIdx entry, bool avoided) {
 }
 
 void CWayfindDlg::AddPortalActions(QMenu& menu, LocIdx entry) {
-  if (entry >= m_catalogue.m_nTotal || !IsPortal(m_catalogue.m_aLocations[entry])) return;
-  const bool avoided = m_settings.m_avoidPortals.count(PortalKeyOf(m_catalogue.m_aLocations[entry])) != 0;
+  const CLocation* portal = LoadedPortal(entry);
+  if (portal == nullptr) return;
+  const bool avoided = m_settings.m_avoidPortals.count(PortalKeyOf(*portal)) != 0;
   QAction* action = menu.addAction(avoided ? "Use This Portal Again" : "Avoid This Portal");
   action->setObjectName(avoided ? "useThisPortalAgainAction" : "avoidThisPortalAction");
   connect(action, &QAction::triggered, this, [this, entry, avoided] { SetPortalAvoided(entry, !avoided); });
