@@ -32,12 +32,11 @@ class ImprovableTree {
   //! point with a NaN key (never shortened) or a coordinate that is not
   //! finite (every leg to or from it is NaN or infinite) is left out.
   ImprovableTree(std::span<const MapPoint> points, const std::vector<double>& key, std::span<const double> penalty)
-      : m_aKey(points.size(), -kTreeInf), m_aLeafOf(points.size(), kNoNode) {
+      : m_aItemOf(points.size(), kNoItem), m_aLeafOf(points.size(), kNoNode) {
     for (Pos j = 0; j < points.size(); ++j) {
       const MapPoint d = points[j];
       if (std::isnan(key[j]) || !std::isfinite(d.lat) || !std::isfinite(d.lon)) continue;
       m_aItem.push_back({d, penalty.empty() ? 0.0 : penalty[j], j});
-      m_aKey[j] = key[j];
       m_dfMaxCoord = std::max({m_dfMaxCoord, std::fabs(d.lat), std::fabs(d.lon)});
       const double cost = m_aItem.back().m_dfPenalty;
       if (cost >= 0.0 && cost <= kHugeValue) {
@@ -46,19 +45,43 @@ class ImprovableTree {
         m_bPlainPenalties = false;
       }
     }
-    if (!m_aItem.empty()) Build(0, m_aItem.size(), kNoNode);
+    if (m_aItem.empty()) return;
+    m_aNode.reserve(2 * (m_aItem.size() / kLeafSize + 1));
+    m_aParent.reserve(m_aNode.capacity());
+    Build(0, m_aItem.size(), kNoNode);
+    m_aItemKey.resize(m_aItem.size());
+    for (std::size_t k = 0; k < m_aItem.size(); ++k) {
+      m_aItemOf[m_aItem[k].m_nPos] = static_cast<std::uint32_t>(k);
+      m_aItemKey[k] = key[m_aItem[k].m_nPos];
+    }
+    for (std::size_t at = m_aNode.size(); at-- > 0;) {
+      Node& node = m_aNode[at];
+      if (node.m_nLeft == kNoNode) {
+        for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {
+          node.m_dfMaxDist = std::max(node.m_dfMaxDist, m_aItemKey[k]);
+        }
+      } else {
+        // Children come after their parent.
+        node.m_dfMaxDist = std::max(m_aNode[node.m_nLeft].m_dfMaxDist, m_aNode[node.m_nRight].m_dfMaxDist);
+      }
+    }
   }
 
   //! `j` is settled, or its remainder went down to `dist`.
   void Update(Pos j, double dist) {
-    if (m_aLeafOf[j] == kNoNode) return;
-    m_aKey[j] = dist;
+    const std::uint32_t item = m_aItemOf[j];
+    if (item == kNoItem) return;
+    const double old = m_aItemKey[item];
+    m_aItemKey[item] = dist;
     std::uint32_t at = m_aLeafOf[j];
     Node& leaf = m_aNode[at];
+    // A key that goes down from below its leaf's largest leaves every
+    // largest key as it is.
+    if (dist <= old && old < leaf.m_dfMaxDist) return;
     double top = -kTreeInf;
-    for (std::size_t k = leaf.m_nBegin; k < leaf.m_nEnd; ++k) top = std::max(top, m_aKey[m_aItem[k].m_nPos]);
+    for (std::size_t k = leaf.m_nBegin; k < leaf.m_nEnd; ++k) top = std::max(top, m_aItemKey[k]);
     leaf.m_dfMaxDist = top;
-    for (at = leaf.m_nParent; at != kNoNode; at = m_aNode[at].m_nParent) {
+    for (at = m_aParent[at]; at != kNoNode; at = m_aParent[at]) {
       Node& node = m_aNode[at];
       const double joined = std::max(m_aNode[node.m_nLeft].m_dfMaxDist, m_aNode[node.m_nRight].m_dfMaxDist);
       if (joined == node.m_dfMaxDist) break;
@@ -118,38 +141,41 @@ class ImprovableTree {
   template <typename Visit>
   void ForEachCandidate(MapPoint to, double distTo, Visit&& visit, const Wake* wake = nullptr) {
     if (m_aNode.empty()) return;
-    m_aStack.assign(1, 0);
-    while (!m_aStack.empty()) {
-      const Node& node = m_aNode[m_aStack.back()];
-      m_aStack.pop_back();
+    // The tree is balanced, so its depth, and the stack, stay below 64.
+    std::uint32_t stack[2 * 64];
+    std::size_t top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+      const Node& node = m_aNode[stack[--top]];
       if (!((BoxDistance(node, to) + node.m_dfMinPenalty) + distTo < node.m_dfMaxDist)) continue;
       if (wake != nullptr && OutsideWake(node, *wake)) continue;
       if (node.m_nLeft == kNoNode) {
         for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {
-          const Pos j = m_aItem[k].m_nPos;
-          if (m_aKey[j] != -kTreeInf) visit(j);
+          if (m_aItemKey[k] != -kTreeInf) visit(m_aItem[k].m_nPos);
         }
       } else {
-        m_aStack.push_back(node.m_nLeft);
-        m_aStack.push_back(node.m_nRight);
+        stack[top++] = node.m_nLeft;
+        stack[top++] = node.m_nRight;
       }
     }
   }
 
  private:
   static constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint32_t kNoItem = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::size_t kLeafSize = 8;
   struct Item {
     MapPoint m_point;
     double m_dfPenalty;
     Pos m_nPos;
   };
-  struct Node {
+  //! One cache line: what a walk tests.
+  struct alignas(64) Node {
     double m_dfMinLat, m_dfMaxLat, m_dfMinLon, m_dfMaxLon;
     double m_dfMinPenalty;
     double m_dfMaxDist;
-    std::size_t m_nBegin, m_nEnd;
-    std::uint32_t m_nLeft = kNoNode, m_nRight = kNoNode, m_nParent = kNoNode;
+    std::uint32_t m_nBegin, m_nEnd;
+    std::uint32_t m_nLeft = kNoNode, m_nRight = kNoNode;
   };
 
   // The same steps as PointDistance, with each difference the smallest
@@ -189,10 +215,12 @@ class ImprovableTree {
     return off - w.m_dfSlack > width + w.m_dfSlack;
   }
 
+  // Nodes in depth-first order, children after their parent; each box
+  // and smallest penalty from its items (the largest keys come after).
   std::uint32_t Build(std::size_t begin, std::size_t end, std::uint32_t parent) {
     const auto index = static_cast<std::uint32_t>(m_aNode.size());
-    m_aNode.push_back({kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, begin, end});
-    Node box = m_aNode.back();
+    Node box{kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, kTreeInf, -kTreeInf,
+             static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
     for (std::size_t k = begin; k < end; ++k) {
       const Item& item = m_aItem[k];
       box.m_dfMinLat = std::min(box.m_dfMinLat, item.m_point.lat);
@@ -200,12 +228,11 @@ class ImprovableTree {
       box.m_dfMinLon = std::min(box.m_dfMinLon, item.m_point.lon);
       box.m_dfMaxLon = std::max(box.m_dfMaxLon, item.m_point.lon);
       box.m_dfMinPenalty = std::min(box.m_dfMinPenalty, item.m_dfPenalty);
-      box.m_dfMaxDist = std::max(box.m_dfMaxDist, m_aKey[item.m_nPos]);
     }
-    box.m_nParent = parent;
+    m_aNode.push_back(box);
+    m_aParent.push_back(parent);
     if (end - begin <= kLeafSize) {
       for (std::size_t k = begin; k < end; ++k) m_aLeafOf[m_aItem[k].m_nPos] = index;
-      m_aNode[index] = box;
       return index;
     }
     const bool byLat = box.m_dfMaxLat - box.m_dfMinLat >= box.m_dfMaxLon - box.m_dfMinLon;
@@ -214,7 +241,6 @@ class ImprovableTree {
                      m_aItem.begin() + std::ptrdiff_t(end), [byLat](const Item& a, const Item& b) {
                        return byLat ? a.m_point.lat < b.m_point.lat : a.m_point.lon < b.m_point.lon;
                      });
-    m_aNode[index] = box;
     const std::uint32_t left = Build(begin, mid, index);
     const std::uint32_t right = Build(mid, end, index);
     m_aNode[index].m_nLeft = left;
@@ -223,10 +249,11 @@ class ImprovableTree {
   }
 
   std::vector<Item> m_aItem;
+  std::vector<double> m_aItemKey;  //!< key of each item; -inf once settled
   std::vector<Node> m_aNode;
-  std::vector<double> m_aKey;  //!< remainder of each member; -inf once settled or when no member
+  std::vector<std::uint32_t> m_aParent;  //!< of each node
+  std::vector<std::uint32_t> m_aItemOf;  //!< item of each position, or none
   std::vector<std::uint32_t> m_aLeafOf;
-  std::vector<std::uint32_t> m_aStack;
   double m_dfMaxCoord = 0.0;  //!< largest magnitude of a member's coordinate
   double m_dfMaxPenalty = 0.0;
   bool m_bPlainPenalties = true;  //!< every penalty in [0, kHugeValue]

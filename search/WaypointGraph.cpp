@@ -1,10 +1,10 @@
 #include "search/WaypointGraph.h"
 
 #include "search/ImprovableTree.h"
+#include "search/PositionHeap.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -40,12 +40,11 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     if (settled[j]) key[j] = std::numeric_limits<double>::quiet_NaN();
   }
   ImprovableTree tree(departure, key, penalty);
-  using Entry = std::pair<double, Pos>;
-  std::vector<Entry> heap;
+  PositionHeap heap(n);
   for (Pos i = 0; i < n; ++i) {
-    if (!settled[i] && dist[i] < kInf) heap.emplace_back(dist[i], i);
+    if (!settled[i] && dist[i] < kInf) heap.Add(i, dist[i]);
   }
-  std::make_heap(heap.begin(), heap.end(), std::greater<>());
+  heap.Start();
   // A step through a waypoint left where it arrives, whose value is a step
   // to a settled one, shortens only what lies in its wake (see
   // ImprovableTree::WakeOf): its value came through `reached` from that
@@ -64,13 +63,10 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     startsStepToDestination = dist[j] <= stepTo(j, t);
   }
   std::vector<unsigned char> reached(n, 0);
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-    const double value = heap.back().first;
-    const Pos p = heap.back().second;
-    heap.pop_back();
-    // A remainder only goes down, so an entry of an older value is stale.
-    if (settled[p] || value != dist[p]) continue;
+  while (!heap.Empty()) {
+    // The heap holds each waiting position once, at its remainder.
+    const Pos p = heap.Top();
+    heap.Pop();
     settled[p] = 1;
     tree.Update(p, -kInf);
     const MapPoint to = graph.OwnPointOf(p);
@@ -95,8 +91,7 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
             next[j] = p;
             reached[j] = 1;
             tree.Update(j, w);
-            heap.emplace_back(w, j);
-            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+            heap.Lower(j, w);
           }
         },
         wake ? &*wake : nullptr);

@@ -10,8 +10,10 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "search/ImprovableTree.h"
+#include "search/PositionHeap.h"
 #include "search/WaypointGraph.h"
 
 namespace wayfind::engine {
@@ -115,6 +117,45 @@ TEST(ShortestRemainders, SameAsTheQuadraticLoop) {
   }
 }
 
+
+// The search's heap against an ordered set of (value, position): values
+// from a handful (ties everywhere, infinities too), lowered again and again
+// while they wait, and positions waiting anew after they left.
+TEST(PositionHeap, PopsTheSmallestValueThenTheLowestPosition) {
+  std::mt19937_64 rng(15);
+  const double values[] = {-kInf, -1.0, 0.0, 0.5, 0.5, 2.0, 7.25};
+  for (int round = 0; round < 40; ++round) {
+    const Pos n = 1 + static_cast<Pos>(rng() % 60);
+    PositionHeap heap(n);
+    std::set<std::pair<double, Pos>> want;
+    std::vector<double> waiting(n, kInf);
+    const auto value = [&] { return values[rng() % std::size(values)]; };
+    for (Pos p = 0; p < n; ++p) {
+      if (rng() % 2 == 0) continue;
+      waiting[p] = value();
+      heap.Add(p, waiting[p]);
+      want.insert({waiting[p], p});
+    }
+    heap.Start();
+    for (int step = 0; step < 400; ++step) {
+      const Pos p = static_cast<Pos>(rng() % n);
+      const double v = value();
+      if (rng() % 3 != 0 && v < waiting[p]) {
+        if (waiting[p] < kInf) want.erase({waiting[p], p});
+        waiting[p] = v;
+        heap.Lower(p, v);
+        want.insert({v, p});
+      } else if (!want.empty()) {
+        ASSERT_FALSE(heap.Empty());
+        ASSERT_EQ(heap.Top(), want.begin()->second) << "round " << round << " step " << step;
+        waiting[heap.Top()] = kInf;
+        heap.Pop();
+        want.erase(want.begin());
+      }
+      ASSERT_EQ(heap.Empty(), want.empty());
+    }
+  }
+}
 
 // A step through a point only shortens, by rounding, what lies almost
 // straight behind it as seen from where its value came: points on and
