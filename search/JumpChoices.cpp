@@ -1,6 +1,8 @@
 #include "search/JumpChoices.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -16,12 +18,40 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 //! Where a layer's value of a position came from, besides a position.
 constexpr Pos kInherited = std::numeric_limits<Pos>::max();  //!< the layer before
 constexpr Pos kStart = kInherited - 1;                        //!< the source itself
+constexpr std::uint32_t kNoSet = std::numeric_limits<std::uint32_t>::max();
+//! Coordinates up to this keep every square, sum and leg finite.
+constexpr double kPlainCoord = 1e150;
+//! Sets up to this size are scanned whole rather than sorted by direction.
+constexpr std::size_t kScanWhole = 24;
 
 // One layer: the shortest distance to each position with at most k jumps
 // made before it, and where each came from.
 struct Layer {
   std::vector<double> m_aDist;
   std::vector<Pos> m_aFrom;
+};
+
+// The direction of (dx, dy) as a number in [0, 4) that grows with the
+// angle and changes by at most the change of the angle in radians (its
+// derivative is 1 / (|cos| + |sin|)^2 <= 1); 0 for the zero vector.
+double Turn(double dx, double dy) {
+  const double sum = std::fabs(dx) + std::fabs(dy);
+  if (!(sum > 0.0)) return 0.0;
+  const double r = dy / sum;
+  return dx >= 0.0 ? (dy >= 0.0 ? r : 4.0 + r) : 2.0 - r;
+}
+
+// A place whose value a place reached from the set's owner might still
+// shorten, with its direction as seen from the owner's departure point
+// (filled in when the set is first sorted).
+struct Near {
+  double m_dfTurn;
+  Pos m_nPos;
+};
+struct NearSet {
+  Pos m_nOwner;
+  std::size_t m_nBegin, m_nEnd;
+  bool m_bSorted;
 };
 
 }  // namespace
@@ -32,7 +62,15 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   const Pos s = graph.Source();
   const Pos t = graph.Destination();
   std::vector<MapPoint> own(n);
-  for (Pos v = 0; v < n; ++v) own[v] = graph.OwnPointOf(v);
+  double maxCoord = 0.0;
+  for (Pos v = 0; v < n; ++v) {
+    own[v] = graph.OwnPointOf(v);
+    for (const MapPoint p : {own[v], graph.DeparturePointOf(v)}) {
+      if (std::isfinite(p.lat)) maxCoord = std::max(maxCoord, std::fabs(p.lat));
+      if (std::isfinite(p.lon)) maxCoord = std::max(maxCoord, std::fabs(p.lon));
+    }
+  }
+  const bool plain = maxCoord <= kPlainCoord;
   std::vector<Layer> layers;
   std::vector<unsigned char> changed(n, 0), changedBefore(n, 0);
   std::vector<FrontRoute> front;
@@ -46,6 +84,13 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   std::vector<double> start(n, kInf);
   start[s] = 0.0;
   ImprovableTree tree(own, start, {});
+  // The largest finite value any place has had: with the steps of one
+  // place, a bound on every finite value while it steps.
+  double top = 0.0;
+  std::vector<Near> near;
+  std::vector<NearSet> sets;
+  std::vector<std::uint32_t> setOf(n, kNoSet);
+  std::vector<Pos> jumps;
   for (std::size_t k = 0; k <= n && !cancel.load(); ++k) {
     Layer layer;
     if (k == 0) {
@@ -59,18 +104,70 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     }
     std::fill(changed.begin(), changed.end(), 0);
     if (k == 0) changed[s] = 1;
-    const auto relax = [&](Pos from, double base, const ImprovableTree::Wake* wake) {
+    for (const NearSet& set : sets) setOf[set.m_nOwner] = kNoSet;
+    near.clear();
+    sets.clear();
+    bool walking = false;  // the walks have begun: a place shortened waits for its own
+    const auto shorten = [&](Pos v, double d, Pos from) {
+      layer.m_aDist[v] = d;
+      layer.m_aFrom[v] = from;
+      changed[v] = 1;
+      top = std::max(top, d);
+      tree.Update(v, d);
+      if (walking && !portal[v]) queue.push({d, v});
+    };
+
+    // Every step from `from` (a jump, or the walk on from the source),
+    // its value `base`. Jumps are made in increasing order of their
+    // values, ties to the lower position, so a later jump finds the
+    // values of the earlier ones and the tree skips more; a place keeps
+    // the first jump that reaches its least value, which is the jump of
+    // the lowest position among those that reach it, as when the jumps
+    // are made in position order with a strict comparison. An equal value
+    // therefore replaces the origin of an earlier jump of this layer of a
+    // higher position, never an inherited value.
+    //
+    // The steps also gather, as the set of `from`, every place a walk on
+    // from a place reached by them might still shorten (see walkOn). A
+    // place x is gathered when d < v + (1e-13 v + 1e-149), v its value
+    // after the step and d = base + leg(from, x) (the step). The tree is
+    // asked with base - sigma, so a box it skips holds no such place: with
+    // L >= B the rounded leg to x and the box's rounded distance, each
+    // rounding monotone, L + (base - sigma) >= B + (base - sigma) >= the
+    // box's largest value >= v, and d exceeds L + (base - sigma) by sigma
+    // less a few units in the last place of d; every finite value is at
+    // most top + base + 3 maxCoord (values before the step, and steps of
+    // legs at most 2 sqrt(2) maxCoord), so sigma is far above those units
+    // and above 1e-13 v + 1e-149. The same holds for a place whose value
+    // equals its step, so the tree visits every tie.
+    const auto stepAll = [&](Pos from, double base, bool jump) {
+      const MapPoint leave = graph.DeparturePointOf(from);
+      const std::size_t begin = near.size();
+      const double sigma = 1e-12 * (top + base + 4.0 * maxCoord) + 1e-148;
+      tree.ForEachCandidate(leave, base - sigma, [&](Pos v) {
+        if (v == from) return;
+        const double d = base + graph.AnyLeg(from, v);
+        const double now = layer.m_aDist[v];
+        if (d < now) {
+          shorten(v, d, from);
+        } else if (jump && d == now && layer.m_aFrom[v] != kInherited && from < layer.m_aFrom[v]) {
+          layer.m_aFrom[v] = from;
+        }
+        const double kept = layer.m_aDist[v];
+        if (plain && d < kept + (kept * 1e-13 + 1e-149)) near.push_back({0.0, v});
+      });
+      if (!plain) return;
+      setOf[from] = static_cast<std::uint32_t>(sets.size());
+      sets.push_back({from, begin, near.size(), false});
+    };
+    // The same as a step visiting only what the tree gives (a walk whose
+    // place came by a walk, see wakeOf).
+    const auto stepWake = [&](Pos from, double base, const ImprovableTree::Wake* wake) {
       tree.ForEachCandidate(
           graph.DeparturePointOf(from), base,
           [&](Pos v) {
             const double d = base + graph.AnyLeg(from, v);
-            if (v != from && d < layer.m_aDist[v]) {
-              layer.m_aDist[v] = d;
-              layer.m_aFrom[v] = from;
-              changed[v] = 1;
-              tree.Update(v, d);
-              if (!portal[v]) queue.push({d, v});
-            }
+            if (v != from && d < layer.m_aDist[v]) shorten(v, d, from);
           },
           wake);
     };
@@ -88,23 +185,101 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const double base = portal[q] ? layers.back().m_aDist[q] : layer.m_aDist[q];
       return tree.WakeOf(at, graph.DeparturePointOf(q), d, base);
     };
+    // A walk on from `u` (value d), reached by a step from `q` that
+    // gathered a set: only the set's places can be shortened. With every
+    // sum of nonnegative terms at most the step d_x = base + leg(q, x),
+    // each leg within 4 units in the last place and each sum within one,
+    // the triangle inequality gives d + leg(u, x) >= d_x - 1e-14 d_x -
+    // 1e-150; a place shortened has a value above that now, so above it
+    // when q stepped (values only go down), and q gathered it. q itself is
+    // never shortened: its value is at most base <= d.
+    //
+    // Among the set only those nearly straight behind u as seen from q's
+    // departure point p: a strict improvement needs the triangle gap
+    // g = |u-p| + |x-u| - |x-p| below delta (the terms above, each sum
+    // below d + 3 maxCoord, with room), and with a = |u-p| > 4 delta the
+    // law of cosines gives 4 a |x-p| sin^2(phi/2) = 2 g (|x-p| - a) + g^2,
+    // so sin^2(phi/2) < delta / a and the angle phi at p between u and x
+    // is below pi sqrt(delta / a). The set is sorted by direction once,
+    // and only the directions that close to u's are tried.
+    const auto walkOn = [&](Pos u, double d, Pos q) {
+      NearSet& set = sets[setOf[q]];
+      const auto tryStep = [&](const Near& x) {
+        if (x.m_nPos == u) return;
+        const double e = d + graph.AnyLeg(u, x.m_nPos);
+        if (e < layer.m_aDist[x.m_nPos]) shorten(x.m_nPos, e, u);
+      };
+      const auto tryRange = [&](double lo, double hi) {
+        const auto first = std::lower_bound(near.begin() + std::ptrdiff_t(set.m_nBegin),
+                                            near.begin() + std::ptrdiff_t(set.m_nEnd), lo,
+                                            [](const Near& x, double v) { return x.m_dfTurn < v; });
+        for (auto it = first; it != near.begin() + std::ptrdiff_t(set.m_nEnd) && it->m_dfTurn <= hi; ++it) tryStep(*it);
+      };
+      const MapPoint apex = graph.DeparturePointOf(q);
+      const MapPoint at = own[u];
+      const double a = PointDistance(at, apex);
+      const double delta = 1e-13 * (2.0 * d + 8.0 * maxCoord + 4.0) + 1e-150;
+      // Directions are within a few units in the last place; the slack
+      // covers that and the rounding of a.
+      const double width = 3.2 * std::sqrt(delta / a) + 1e-12;
+      if (set.m_nEnd - set.m_nBegin <= kScanWhole || !(a > 5.0 * delta) || !(width < 1.0)) {
+        for (std::size_t i = set.m_nBegin; i < set.m_nEnd; ++i) tryStep(near[i]);
+        return;
+      }
+      if (!set.m_bSorted) {
+        for (std::size_t i = set.m_nBegin; i < set.m_nEnd; ++i) {
+          const MapPoint x = own[near[i].m_nPos];
+          near[i].m_dfTurn = Turn(x.lat - apex.lat, x.lon - apex.lon);
+        }
+        std::sort(near.begin() + std::ptrdiff_t(set.m_nBegin), near.begin() + std::ptrdiff_t(set.m_nEnd),
+                  [](const Near& x, const Near& y) { return x.m_dfTurn < y.m_dfTurn; });
+        set.m_bSorted = true;
+      }
+      const double turn = Turn(at.lat - apex.lat, at.lon - apex.lon);
+      const double lo = turn - width, hi = turn + width;
+      if (lo < 0.0) {
+        tryRange(lo + 4.0, 4.0);
+        tryRange(0.0, hi);
+      } else if (hi >= 4.0) {
+        tryRange(lo, 4.0);
+        tryRange(0.0, hi - 4.0);
+      } else {
+        tryRange(lo, hi);
+      }
+    };
     // Jumps: the portals the layer before reached anew lead into this one.
     if (k > 0) {
       const std::vector<double>& before = layers.back().m_aDist;
+      jumps.clear();
       for (Pos u = 0; u < n; ++u) {
-        if (changedBefore[u] && portal[u] && u != t) relax(u, before[u], nullptr);
+        if (changedBefore[u] && portal[u] && u != t) jumps.push_back(u);
       }
+      std::sort(jumps.begin(), jumps.end(),
+                [&](Pos a, Pos b) { return before[a] < before[b] || (before[a] == before[b] && a < b); });
+      for (const Pos u : jumps) stepAll(u, before[u], true);
     }
-    // Walks: from the places reached anew in this layer that are no portals
-    // (the jumps above queued theirs).
-    if (k == 0 && !portal[s]) queue.push({0.0, s});
+    // Walks: from the places reached anew in this layer that are no
+    // portals, in increasing order of their values, ties to the lower
+    // position.
+    walking = true;
+    for (Pos v = 0; v < n; ++v) {
+      if (changed[v] && !portal[v]) queue.push({layer.m_aDist[v], v});
+    }
     while (!queue.empty()) {
       const auto [d, u] = queue.top();
       queue.pop();
       if (d != layer.m_aDist[u]) continue;
       if (u == t) continue;
-      const std::optional<ImprovableTree::Wake> wake = wakeOf(u, d);
-      relax(u, d, wake ? &*wake : nullptr);
+      const Pos q = layer.m_aFrom[u];
+      const MapPoint leave = graph.DeparturePointOf(u);
+      if (q == kStart) {
+        stepAll(u, d, false);
+      } else if (q < kStart && setOf[q] != kNoSet && leave.lat == own[u].lat && leave.lon == own[u].lon) {
+        walkOn(u, d, q);
+      } else {
+        const std::optional<ImprovableTree::Wake> wake = wakeOf(u, d);
+        stepWake(u, d, wake ? &*wake : nullptr);
+      }
     }
     const bool any = std::find(changed.begin(), changed.end(), 1) != changed.end();
     layers.push_back(std::move(layer));

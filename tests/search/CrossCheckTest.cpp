@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "catalogue/CText.h"
 #include "catalogue/Geometry.h"
@@ -341,79 +342,125 @@ TEST(CrossCheck, JumpChoicesIsTheExactFrontOfEverySimplePath) {
 }
 
 // Jump Choices on worlds too large for every path, against the layers
-// computed plainly: each layer relaxes every leg until nothing changes.
+// computed plainly: each layer makes every jump from the layer before in
+// position order with a strict comparison, then walks on from the places
+// it reached anew that are no portals, always the one of least value next
+// (ties to the lower position), measuring every leg. The same distances,
+// and the same routes: where equal distances tie, the same origin. The
+// cases on integer grids are full of equal legs, of places straight
+// behind each other, and of places at the same point.
 TEST(CrossCheck, JumpChoicesMatchesPlainLayersOnLargerWorlds) {
-  for (int seed = 1; seed <= 40; ++seed) {
-    std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
-    const auto coord = [&](bool lat) {
-      const int v = static_cast<int>(rng() % 121) - 60;
-      const char letter = lat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
-      return std::to_string(std::abs(v)) + (rng() % 2 ? ".5" : ".0") + letter;
-    };
-    std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
-    for (int t = 0; t < 12; ++t) csv += "T" + std::to_string(t) + ",TownA," + coord(true) + "," + coord(false) + ",,,,\n";
-    for (int p = 0; p < 45; ++p) {
-      csv += "G" + std::to_string(p) + ",Far," + coord(true) + "," + coord(false) + "," + coord(true) + "," + coord(false) + ",,\n";
-    }
-    PreparedWorld world;
-    world.LoadFromBytes(csv);
-    const CCatalogue& c = world.m_catalogue;
-    SearchRequest r;
-    r.m_source = PlaceChoice::Picked(static_cast<LocIdx>(rng() % c.m_nTotal));
-    r.m_destination = PlaceChoice::Picked(static_cast<LocIdx>(rng() % c.m_nTotal));
-    r.m_options.m_bUseTowns = rng() % 2 == 0;
-    r.m_options.m_bJumpChoices = true;
-    const LocIdx from = r.m_source.m_nPicked, to = r.m_destination.m_nPicked;
-    if (from == to) continue;
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    RecordingHost host;
-    const std::atomic<bool> cancel{false};
-    const SearchResult result = FindRoutes(c, r, host, cancel);
-    const CLocationView locations(c, result.m_aTemp);
-    const std::vector<LocIdx> nodes = NodesOf(c, r, result, from, to);
-    const std::size_t n = nodes.size();
-    std::vector<double> before(n, std::numeric_limits<double>::infinity());
-    std::size_t s = 0, t = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (nodes[i] == from) s = i;
-      if (nodes[i] == to) t = i;
-    }
-    const auto isPortal = [&](std::size_t i) { return IsPortal(locations[nodes[i]]); };
-    const auto leg = [&](std::size_t u, std::size_t v) {
-      return Distance(locations[nodes[u]], locations[nodes[v]], isPortal(u));
-    };
-    std::vector<std::pair<std::size_t, std::uint64_t>> want;
-    for (std::size_t k = 0; k <= n; ++k) {
-      std::vector<double> now = before;
-      if (k == 0) now[s] = 0.0;
-      for (std::size_t u = 0; k > 0 && u < n; ++u) {
-        if (!isPortal(u) || u == t) continue;
-        for (std::size_t v = 0; v < n; ++v) {
-          if (v != u) now[v] = std::min(now[v], before[u] + leg(u, v));
-        }
+  struct Case {
+    int seeds, span, towns, portals;
+    bool halves;  // coordinates on halves, else on integers
+    int exitless;  // of the portals, those without an exit in the file
+  };
+  const Case cases[] = {{40, 60, 12, 45, true, 0}, {60, 4, 30, 30, false, 10}, {6, 10, 150, 60, false, 20}};
+  for (std::uint64_t which = 0; which < std::size(cases); ++which) {
+    const Case& kase = cases[which];
+    for (int seed = 1; seed <= kase.seeds; ++seed) {
+      std::mt19937_64 rng(static_cast<std::uint64_t>(seed) + 1000 * which);
+      const auto coord = [&](bool lat) {
+        const int v = static_cast<int>(rng() % static_cast<std::uint64_t>(2 * kase.span + 1)) - kase.span;
+        const char letter = lat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
+        return std::to_string(std::abs(v)) + (kase.halves && rng() % 2 ? ".5" : ".0") + letter;
+      };
+      std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
+      for (int t = 0; t < kase.towns; ++t) {
+        csv += "T" + std::to_string(t) + ",TownA," + coord(true) + "," + coord(false) + ",,,,\n";
       }
-      for (bool again = true; again;) {
-        again = false;
-        for (std::size_t u = 0; u < n; ++u) {
-          if (isPortal(u) || u == t) continue;
+      for (int p = 0; p < kase.portals; ++p) {
+        const std::string lat = coord(true), lon = coord(false);
+        const std::string exit = p < kase.exitless ? std::string(",") : coord(true) + "," + coord(false);
+        csv += "G" + std::to_string(p) + ",Far," + lat + "," + lon + "," + exit + ",,\n";
+      }
+      PreparedWorld world;
+      world.LoadFromBytes(csv);
+      const CCatalogue& c = world.m_catalogue;
+      SearchRequest r;
+      r.m_source = PlaceChoice::Picked(static_cast<LocIdx>(rng() % c.m_nTotal));
+      r.m_destination = PlaceChoice::Picked(static_cast<LocIdx>(rng() % c.m_nTotal));
+      r.m_options.m_bUseTowns = !kase.halves || rng() % 2 == 0;
+      r.m_options.m_bJumpChoices = true;
+      const LocIdx from = r.m_source.m_nPicked, to = r.m_destination.m_nPicked;
+      if (from == to) continue;
+      SCOPED_TRACE("span " + std::to_string(kase.span) + " seed " + std::to_string(seed));
+      RecordingHost host;
+      const std::atomic<bool> cancel{false};
+      const SearchResult result = FindRoutes(c, r, host, cancel);
+      const CLocationView locations(c, result.m_aTemp);
+      const std::vector<LocIdx> nodes = NodesOf(c, r, result, from, to);
+      const std::size_t n = nodes.size();
+      std::size_t s = 0, t = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (nodes[i] == from) s = i;
+        if (nodes[i] == to) t = i;
+      }
+      const auto isPortal = [&](std::size_t i) { return IsPortal(locations[nodes[i]]); };
+      const auto leg = [&](std::size_t u, std::size_t v) {
+        return Distance(locations[nodes[u]], locations[nodes[v]], isPortal(u));
+      };
+      // Each layer's values and origins (n: the layer before, n + 1: the source).
+      std::vector<std::vector<double>> dist;
+      std::vector<std::vector<std::size_t>> origin;
+      std::vector<double> before(n, std::numeric_limits<double>::infinity());
+      using Route = std::tuple<std::size_t, std::uint64_t, std::vector<LocIdx>>;
+      std::vector<Route> want;
+      for (std::size_t k = 0; k <= n; ++k) {
+        std::vector<double> now = before;
+        std::vector<std::size_t> by(n, n);
+        if (k == 0) now[s] = 0.0, by[s] = n + 1;
+        for (std::size_t u = 0; k > 0 && u < n; ++u) {
+          if (!isPortal(u) || u == t) continue;
           for (std::size_t v = 0; v < n; ++v) {
-            const double d = now[u] + leg(u, v);
-            if (v != u && d < now[v]) now[v] = d, again = true;
+            const double d = before[u] + leg(u, v);
+            if (v != u && d < now[v]) now[v] = d, by[v] = u;
           }
         }
+        std::vector<bool> walked(n, false);
+        for (;;) {
+          std::size_t u = n;
+          for (std::size_t i = 0; i < n; ++i) {
+            if (walked[i] || by[i] == n || isPortal(i) || i == t) continue;
+            if (u == n || now[i] < now[u]) u = i;
+          }
+          if (u == n) break;
+          walked[u] = true;
+          for (std::size_t v = 0; v < n; ++v) {
+            const double d = now[u] + leg(u, v);
+            if (v != u && d < now[v]) now[v] = d, by[v] = u;
+          }
+        }
+        dist.push_back(now);
+        origin.push_back(by);
+        if (k >= 1 && now[t] < before[t] && now[t] < result.m_dfOrigDistance) {
+          std::vector<LocIdx> stops;
+          std::size_t layer = k;
+          for (std::size_t v = t;;) {
+            const std::size_t o = origin[layer][v];
+            if (o == n) {
+              --layer;
+              continue;
+            }
+            stops.insert(stops.begin(), nodes[v]);
+            if (o == n + 1) break;
+            layer -= isPortal(o) ? 1 : 0;
+            v = o;
+          }
+          want.push_back({k, Bits(now[t]), stops});
+        }
+        if (now == before && k > 0) break;
+        before = now;
       }
-      if (k >= 1 && now[t] < before[t] && now[t] < result.m_dfOrigDistance) want.push_back({k, Bits(now[t])});
-      if (now == before && k > 0) break;
-      before = now;
+      std::vector<Route> got;
+      for (std::size_t e = 0; e < result.m_aRoutes.size(); ++e) {
+        const std::vector<LocIdx> stops = result.m_aRoutes.Stops(e);
+        if (stops.size() > 2) got.push_back({JumpsOf(locations, stops).Total(), Bits(result.m_aRoutes.Distance(e)), stops});
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(want, got);
+      if (::testing::Test::HasFailure()) return;
     }
-    std::vector<std::pair<std::size_t, std::uint64_t>> got;
-    for (std::size_t e = 0; e < result.m_aRoutes.size(); ++e) {
-      const std::vector<LocIdx> stops = result.m_aRoutes.Stops(e);
-      if (stops.size() > 2) got.push_back({JumpsOf(locations, stops).Total(), Bits(result.m_aRoutes.Distance(e))});
-    }
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(want, got);
-    if (::testing::Test::HasFailure()) return;
   }
 }
 
