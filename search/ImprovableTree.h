@@ -114,13 +114,10 @@ class ImprovableTree {
     double m_dfSlack;  //!< far above the rounding of the wedge test itself
   };
   std::optional<Wake> WakeOf(MapPoint at, MapPoint from, double valueAt, double valueFrom) const {
-    constexpr double kLarge = 1e150;
     const double atCoord = std::max({std::fabs(at.lat), std::fabs(at.lon), std::fabs(from.lat), std::fabs(from.lon)});
-    if (!(m_dfMaxCoord <= kLarge && atCoord <= kLarge && valueFrom >= 0.0 &&
-          valueAt <= kHugeValue && m_bPlainPenalties))
-      return std::nullopt;
-    const double reach = 4.0 * (m_dfMaxCoord + atCoord + 1.0);
-    const double delta = 1e-13 * (reach + 2.0 * valueAt + m_dfMaxPenalty) + 1e-150;
+    if (!(valueFrom >= 0.0 && Plain(atCoord, valueAt))) return std::nullopt;
+    const double reach = Reach(atCoord);
+    const double delta = Delta(reach, valueAt);
     const double b = PointDistance(at, from);
     if (!(b > 4.0 * delta)) return std::nullopt;
     const double y = b - delta;
@@ -133,6 +130,19 @@ class ImprovableTree {
     wake.m_dfK2 = 1.0 + wake.m_dfK2Less1;
     wake.m_dfSlack = 1e-12 * (reach + 1.0);
     return wake;
+  }
+
+  //! Whether `x` may lie in `wake` (the box test on a box of one point).
+  static bool MayLieInWake(MapPoint x, const Wake& wake) { return !OutsideWake(x.lat, x.lat, x.lon, x.lon, wake); }
+
+  //! Half the delta a wake at `at` with value `valueAt` would have if it
+  //! were seen from `at` itself: at most half the delta of any wake there
+  //! (a `from` only widens the reach), and far above the rounding of a
+  //! step to `at`. 0 where no wake could be made.
+  double TieTolerance(MapPoint at, double valueAt) const {
+    const double atCoord = std::max(std::fabs(at.lat), std::fabs(at.lon));
+    if (!(valueAt >= 0.0 && Plain(atCoord, valueAt))) return 0.0;
+    return Delta(Reach(atCoord), valueAt) / 2.0;
   }
 
   //! Calls `visit(j)` for every unsettled waypoint whose remainder a leg
@@ -197,15 +207,15 @@ class ImprovableTree {
   // across the line is farther out than the wedge is wide there (the
   // width grows with s, so its width at the box's farthest s bounds it).
   static bool OutsideWake(const Node& node, const Wake& w) {
+    return OutsideWake(node.m_dfMinLat, node.m_dfMaxLat, node.m_dfMinLon, node.m_dfMaxLon, w);
+  }
+  static bool OutsideWake(double minLat, double maxLat, double minLon, double maxLon, const Wake& w) {
     const double ex = w.m_dfAlongLat, ey = w.m_dfAlongLon;
-    const double sMax = ex * ((ex >= 0 ? node.m_dfMaxLat : node.m_dfMinLat) - w.m_at.lat) +
-                        ey * ((ey >= 0 ? node.m_dfMaxLon : node.m_dfMinLon) - w.m_at.lon);
+    const double sMax = ex * ((ex >= 0 ? maxLat : minLat) - w.m_at.lat) + ey * ((ey >= 0 ? maxLon : minLon) - w.m_at.lon);
     if (sMax + w.m_dfSlack < -w.m_dfDelta) return true;
     // Across: h = -ey * dlat + ex * dlon.
-    const double hMax = -ey * ((ey <= 0 ? node.m_dfMaxLat : node.m_dfMinLat) - w.m_at.lat) +
-                        ex * ((ex >= 0 ? node.m_dfMaxLon : node.m_dfMinLon) - w.m_at.lon);
-    const double hMin = -ey * ((ey <= 0 ? node.m_dfMinLat : node.m_dfMaxLat) - w.m_at.lat) +
-                        ex * ((ex >= 0 ? node.m_dfMinLon : node.m_dfMaxLon) - w.m_at.lon);
+    const double hMax = -ey * ((ey <= 0 ? maxLat : minLat) - w.m_at.lat) + ex * ((ex >= 0 ? maxLon : minLon) - w.m_at.lon);
+    const double hMin = -ey * ((ey <= 0 ? minLat : maxLat) - w.m_at.lat) + ex * ((ex >= 0 ? minLon : maxLon) - w.m_at.lon);
     const double off = hMin > 0 ? hMin : hMax < 0 ? -hMax : 0.0;
     const double s = std::max(sMax + w.m_dfSlack, 0.0);
     const double d = w.m_dfDelta;
@@ -213,6 +223,15 @@ class ImprovableTree {
     // in the last place; the factor covers that.
     const double width = std::sqrt(s * s * w.m_dfK2Less1 + 2.0 * s * d * w.m_dfK2 + d * d * w.m_dfK2) * (1.0 + 1e-9);
     return off - w.m_dfSlack > width + w.m_dfSlack;
+  }
+
+  bool Plain(double atCoord, double valueAt) const {
+    constexpr double kLarge = 1e150;
+    return m_dfMaxCoord <= kLarge && atCoord <= kLarge && valueAt <= kHugeValue && m_bPlainPenalties;
+  }
+  double Reach(double atCoord) const { return 4.0 * (m_dfMaxCoord + atCoord + 1.0); }
+  double Delta(double reach, double valueAt) const {
+    return 1e-13 * (reach + 2.0 * valueAt + m_dfMaxPenalty) + 1e-150;
   }
 
   // Nodes in depth-first order, children after their parent; each box

@@ -23,6 +23,19 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kBoundSlack = 1e-9;
 
 
+// A number that grows with the direction of (dx, dy) around the circle,
+// from -2 (pointing to negative x, from below) to 2 (the same, from
+// above): in each quadrant a function of the angle whose slope is
+// 1 / (|cos| + |sin|)^2, so two directions an angle d apart are at most d
+// apart here (around the circle, whose length here is 4). (0, 0) gives 0.
+double PseudoAngle(double dx, double dy) {
+  const double sum = std::fabs(dx) + std::fabs(dy);
+  if (sum == 0.0) return 0.0;
+  const double r = dy / sum;
+  if (dx >= 0.0) return r;
+  return dy >= 0.0 ? 2.0 - r : -2.0 - r;
+}
+
 }  // namespace
 
 // The unsettled position with the smallest finite remainder is settled
@@ -63,6 +76,62 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     startsStepToDestination = dist[j] <= stepTo(j, t);
   }
   std::vector<unsigned char> reached(n, 0);
+  // Near ties. Once q is settled and walked from, every unsettled x is at
+  // most its step through q, and stays so (remainders only go down). The
+  // near ties q gathers as it walks hold every x with step(x, q) - dist[x]
+  // below tol[q] (and maybe more):
+  //  - a walk over the tree takes its bound 2 tol lower, so it leaves out
+  //    only boxes where every step is 2 tol above the largest remainder,
+  //    and gathers a visited x whose step is below its remainder plus
+  //    2 tol (rounding keeps both margins above tol);
+  //  - a walk in a wake (p's value came from q') also leaves out x whose
+  //    triangle gap through p exceeds the wake's delta: step(x, p) exceeds
+  //    step(x, q') >= dist[x] by delta less the rounding of the steps (far
+  //    below delta / 4; see ImprovableTree::WakeOf), and tol[p] <= delta / 2;
+  //  - a scan, below.
+  // A place p left where it arrives whose value came from q shortens x only
+  // when step(x, p) < dist[x] <= step(x, q), and step(x, p) >= step(x, q)
+  // less the rounding (the triangle inequality), below delta / 4 of p's
+  // wake. So when tol[q] >= delta / 4, every x that p shortens is a near
+  // tie of q in p's wake, and p scans those instead of walking the tree.
+  // Its own near ties to tol[q] - delta / 4 are near ties of q (the same
+  // inequality) in its wake (their gap is below tol[p] plus the rounding,
+  // under delta), so the scan gathers them complete to that. A visit only
+  // tests a strict improvement: visiting more changes nothing.
+  std::vector<double> tol(n, 0.0);
+  struct Tie {
+    MapPoint m_point;
+    Pos m_nPos;
+  };
+  std::vector<Tie> ties;
+  std::vector<std::uint32_t> tiesBegin(n, 0), tiesEnd(n, 0);
+  // Long lists of near ties are sorted by their direction seen from q on
+  // their first scan, and a scan takes only the directions its wake may
+  // hold: x with a triangle gap |x-p| + |p-q| - |x-q| <= delta, at an
+  // angle a from the direction of p with B = |p-q| > 4 delta and L = |x-q|
+  // >= B - delta, has 1 - cos a <= delta (delta + 2 L) / (2 L B) <= 7/6
+  // delta / B (law of cosines), so a <= 1.6 sqrt(delta / B); the window is
+  // 2 sqrt(delta / B) wide on each side, plus far more than the rounding of
+  // the directions.
+  constexpr std::uint32_t kShortList = 32;
+  std::vector<double> tieDirection;
+  std::vector<unsigned char> tiesSorted(n, 0);
+  const auto sortTies = [&](Pos q) {
+    const MapPoint from = graph.OwnPointOf(q);
+    if (tieDirection.size() < ties.size()) tieDirection.resize(ties.size());
+    const auto first = ties.begin() + tiesBegin[q], last = ties.begin() + tiesEnd[q];
+    std::vector<std::pair<double, Tie>> sorted;
+    sorted.reserve(tiesEnd[q] - tiesBegin[q]);
+    for (auto it = first; it != last; ++it) {
+      sorted.emplace_back(PseudoAngle(it->m_point.lat - from.lat, it->m_point.lon - from.lon), *it);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+      ties[tiesBegin[q] + k] = sorted[k].second;
+      tieDirection[tiesBegin[q] + k] = sorted[k].first;
+    }
+    tiesSorted[q] = 1;
+  };
   while (!heap.Empty()) {
     // The heap holds each waiting position once, at its remainder.
     const Pos p = heap.Top();
@@ -82,19 +151,52 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
         wake = tree.WakeOf(to, graph.OwnPointOf(t), distP, dist[t]);
       }
     }
-    tree.ForEachCandidate(
-        to, distP,
-        [&](Pos j) {
-          const double w = stepTo(j, p);
-          if (w < dist[j]) {
-            dist[j] = w;
-            next[j] = p;
-            reached[j] = 1;
-            tree.Update(j, w);
-            heap.Lower(j, w);
-          }
-        },
-        wake ? &*wake : nullptr);
+    const Pos q = next[p];
+    const bool scan = wake && reached[p] && tol[q] >= wake->m_dfDelta / 4.0;
+    tol[p] = tree.TieTolerance(to, distP);
+    if (scan) tol[p] = std::min(tol[p], tol[q] - wake->m_dfDelta / 4.0);
+    const double twice = 2.0 * tol[p];
+    tiesBegin[p] = static_cast<std::uint32_t>(ties.size());
+    const auto visit = [&](Pos j) {
+      const double w = stepTo(j, p);
+      if (w < dist[j]) {
+        dist[j] = w;
+        next[j] = p;
+        reached[j] = 1;
+        tree.Update(j, w);
+        heap.Lower(j, w);
+      }
+      if (w < dist[j] + twice) ties.push_back({departure[j], j});
+    };
+    if (scan) {
+      const auto scanRange = [&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t k = begin; k < end; ++k) {
+          const Tie tie = ties[k];
+          if (!settled[tie.m_nPos] && ImprovableTree::MayLieInWake(tie.m_point, *wake)) visit(tie.m_nPos);
+        }
+      };
+      const MapPoint from = graph.OwnPointOf(q);
+      const double half = 2.0 * std::sqrt(wake->m_dfDelta / PointDistance(to, from)) + 1e-9;
+      if (tiesEnd[q] - tiesBegin[q] <= kShortList || !(half < 1.0)) {
+        scanRange(tiesBegin[q], tiesEnd[q]);
+      } else {
+        if (!tiesSorted[q]) sortTies(q);
+        const double centre = PseudoAngle(to.lat - from.lat, to.lon - from.lon);
+        const auto directions = tieDirection.begin();
+        const auto index = [&](double direction) {
+          return static_cast<std::uint32_t>(std::lower_bound(directions + tiesBegin[q], directions + tiesEnd[q], direction) -
+                                            directions);
+        };
+        // [centre - half, centre + half] and, where it passes -2 or 2,
+        // its part on the other side.
+        scanRange(index(centre - half), index(std::nextafter(centre + half, kInf)));
+        if (centre - half < -2.0) scanRange(index(centre - half + 4.0), tiesEnd[q]);
+        if (centre + half > 2.0) scanRange(tiesBegin[q], index(std::nextafter(centre + half - 4.0, kInf)));
+      }
+    } else {
+      tree.ForEachCandidate(to, distP - twice, visit, wake ? &*wake : nullptr);
+    }
+    tiesEnd[p] = static_cast<std::uint32_t>(ties.size());
   }
   return {std::move(dist), std::move(next)};
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -48,8 +49,11 @@ Remainders ReferenceRemainders(const WaypointGraph& graph, std::vector<double> d
 }
 
 // Portals and towns on a coarse grid (equal legs and equal sums are common),
-// now and then a coordinate that is NaN or infinite.
-std::string World(std::mt19937_64& rng, int rows) {
+// now and then a coordinate that is NaN or infinite. A nudged world is
+// mostly towns, each coordinate a unit or two in the last place off the
+// grid: many towns almost in a line, where a step through one shortens the
+// next only by rounding.
+std::string World(std::mt19937_64& rng, int rows, bool nudged) {
   const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
   const auto coord = [&](bool lat) {
     const int odd = below(200);
@@ -57,11 +61,17 @@ std::string World(std::mt19937_64& rng, int rows) {
     if (odd == 1) return std::string(lat ? "1e400N" : "1e400W");
     const int v = below(41) - 20;
     const char letter = lat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
-    return std::to_string(std::abs(v)) + (below(4) == 0 ? ".5" : ".0") + letter;
+    const bool half = below(4) == 0;
+    const std::string grid = std::to_string(std::abs(v)) + (half ? ".5" : ".0");
+    if (!nudged || v == 0) return grid + letter;
+    double value = std::abs(v) + (half ? 0.5 : 0.0);
+    for (int step = below(5) - 2; step != 0; step += step < 0 ? 1 : -1) value = std::nextafter(value, step < 0 ? 0.0 : kInf);
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr) + letter;
   };
   std::string csv = "Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description\n";
   for (int r = 0; r < rows; ++r) {
-    if (below(5) == 0) {
+    if (nudged ? below(5) != 0 : below(5) == 0) {
       csv += "Town" + std::to_string(r) + ",TownA," + coord(true) + "," + coord(false) + ",,,,\n";
     } else {
       csv += "Gate" + std::to_string(r) + ",Far," + coord(true) + "," + coord(false) + "," + coord(true) + "," +
@@ -82,10 +92,10 @@ void ExpectSame(const Remainders& got, const Remainders& want, const std::string
 
 TEST(ShortestRemainders, SameAsTheQuadraticLoop) {
   std::mt19937_64 rng(20261222);
-  for (int world = 0; world < 60; ++world) {
+  for (int world = 0; world < 80; ++world) {
     const int rows = world < 10 ? world : 50 + static_cast<int>(rng() % 600);
     CCatalogue catalogue;
-    catalogue.LoadLocationsFromBytes(World(rng, rows));
+    catalogue.LoadLocationsFromBytes(World(rng, rows, world >= 60));
     catalogue.DeriveLocations();
     const std::size_t n = catalogue.m_nTotal;
     if (n == 0) continue;
