@@ -233,6 +233,9 @@ class RouteSearch {
     const engine::KeepLimits limits =
         enumerate ? engine::KeptWithin(budget, options.m_nMaxRoutes) : engine::KeepLimits{SIZE_MAX, options.m_nMaxRoutes};
     const engine::CutReasons cut = engine::KeepShortest(found.m_aChunks, limits, m_cancel, Threads());
+    // Freed arrays the search did not take again (those of the cut, of
+    // trims, of a larger result dropped before it) leave before the order is made.
+    ReleaseLargePool();
     m_result.m_bMemoryLimited = m_result.m_bMemoryLimited || dropped.m_bBytes || cut.m_bBytes || failed;
     m_result.m_bCountLimited = dropped.m_bRoutes || cut.m_bRoutes;
     m_result.m_bCancelled = m_cancel.load();

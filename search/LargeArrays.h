@@ -1,6 +1,7 @@
 #pragma once
 //! Room for the large arrays of a route store: a spare from a dropped
-//! result when one is kept, else fresh memory backed by large pages.
+//! result when one is kept, else memory of the large-array pool (see
+//! MapLarge in search/RouteList.h).
 
 #include <algorithm>
 #include <cstddef>
@@ -9,18 +10,26 @@
 
 namespace wayfind::engine {
 
-//! Asks the system to back a large array with large pages: the route
-//! arrays are written and read all over, and small pages would spend
-//! much of that time on address translation and page faults.
-void AdviseLargePages(const void* data, std::size_t bytes);
+//! While one lives, the large arrays its thread frees leave the process at
+//! once instead of staying for the next of their size: a trim frees far
+//! more than it takes, and what it frees is not taken again soon.
+class UnpooledFrees {
+ public:
+  UnpooledFrees();
+  ~UnpooledFrees();
+  UnpooledFrees(const UnpooledFrees&) = delete;
+  UnpooledFrees& operator=(const UnpooledFrees&) = delete;
+
+ private:
+  const bool m_bBefore;
+};
 
 //! Makes `array` (empty) hold `capacity` elements without growing: in a
-//! spare when one is kept, else in fresh memory on large pages.
+//! spare when one is kept, else in pooled or fresh memory.
 template <class Vector>
 void ReserveLarge(Vector& array, std::size_t capacity) {
   if (Spares<Vector>::Take(array, capacity)) return;
   array.reserve(capacity);
-  AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
 }
 
 //! Makes room for `more` elements, doubling the capacity; a large array
@@ -35,7 +44,6 @@ void GrowFor(Vector& array, std::size_t more) {
     return;
   }
   array.reserve(want);
-  AdviseLargePages(array.data(), array.capacity() * sizeof(array[0]));
 }
 
 }  // namespace wayfind::engine

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "search/LargeArrays.h"
 #include "search/WorkerPool.h"
 
 namespace wayfind::engine {
@@ -71,6 +72,8 @@ bool AddToBuckets(const CRouteList& list, std::uint64_t low, std::uint64_t high,
 template <class Keep>
 bool CompactList(CRouteList& list, Keep&& keep) {
   if (list.empty() || (keep.All(list.m_nMinKey, list.m_nMaxKey))) return true;
+  // What is cut leaves the process, so that what is mapped shrinks with what is kept.
+  const UnpooledFrees unpooled;
   try {
     // Room for all at once: a kept route's record grows at most to the
     // words its stops take, and growing by steps would map and unmap

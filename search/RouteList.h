@@ -15,13 +15,18 @@
 namespace wayfind {
 
 //! Memory of at least kLargeBytes for a large array, mapped on its own
-//! and backed by large pages where the system has them, and its release:
-//! it goes back to the system at once instead of staying with the
-//! allocator, and the kernel maps it in 2 MiB pages rather than 4 KiB ones.
+//! (sizes of 2 MiB and more backed by large pages where the system has
+//! them), and its release: it never stays with the allocator, whose
+//! arenas would grow, and the kernel maps it in 2 MiB pages rather than
+//! 4 KiB ones. Defined in search/LargeArrays.cpp.
 //! Throws std::bad_alloc when there is none.
 inline constexpr std::size_t kLargeBytes = std::size_t{1} << 17;
 void* MapLarge(std::size_t bytes);
 void UnmapLarge(void* data, std::size_t bytes) noexcept;
+//! Freed large arrays stay mapped for the next of their size (mapping
+//! and unmapping hold up the page faults of every thread), up to a
+//! quarter of physical memory; this gives them back to the system.
+void ReleaseLargePool() noexcept;
 
 //! An allocator that leaves the elements it makes room for uninitialised:
 //! route arrays are written before they are read, and zeroing millions of

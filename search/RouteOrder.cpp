@@ -68,6 +68,8 @@ void CRouteOrder::ReleaseSpares() {
   Spares<CRouteList::Distances>::Release();
   Spares<CRouteList::Checkpoints>::Release();
   Spares<RankedArray>::Release();
+  // Last: the spares just freed went to the pool.
+  ReleaseLargePool();
 }
 
 CRouteOrder::Place CRouteOrder::Where(std::size_t element) const {

@@ -9,6 +9,8 @@
 #include <numeric>
 #include <random>
 
+#include <sys/mman.h>
+
 #include "search/RouteList.h"
 #include "search/RouteOrder.h"
 #include "search/Spares.h"
@@ -191,6 +193,34 @@ TEST(Spares, KeepLargeArraysForTheNextTaker) {
   Spares<Array>::Give(taken);
   Spares<Array>::Release();
   EXPECT_FALSE(Spares<Array>::Take(none, 1));
+}
+
+// Whether the page at `data` is mapped in this process.
+bool Mapped(const void* data) {
+  unsigned char resident = 0;
+  return mincore(const_cast<void*>(data), 1, &resident) == 0;
+}
+
+// A freed large array stays mapped, its pages in place, for the next of
+// its size class; on a release it leaves the process.
+TEST(LargePool, KeepsFreedArraysUntilReleased) {
+  constexpr std::size_t kBytes = 3 * kLargeBytes;
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "released" : "kept");
+    ReleaseLargePool();
+    auto* data = static_cast<unsigned char*>(MapLarge(kBytes));
+    std::fill(data, data + kBytes, 0x5A);
+    UnmapLarge(data, kBytes);
+    if (release) ReleaseLargePool();
+    EXPECT_EQ(Mapped(data), !release);
+    if (!release) {
+      auto* again = static_cast<unsigned char*>(MapLarge(kBytes - 1));
+      ASSERT_EQ(again, data) << "an array of the same size class takes the freed one";
+      EXPECT_EQ(again[kBytes - 1], 0x5A);
+      UnmapLarge(again, kBytes - 1);
+    }
+  }
+  ReleaseLargePool();
 }
 
 }  // namespace
