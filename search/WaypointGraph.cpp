@@ -42,7 +42,7 @@ double PseudoAngle(double dx, double dy) {
 // next (ties to the lowest position: the heap orders by remainder, then
 // position) and shortens through itself the others it strictly improves.
 Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist, std::vector<unsigned char> settled,
-                              std::span<const double> penalty) {
+                              std::span<const double> penalty, Pos until) {
   const std::size_t n = graph.Size();
   std::vector<Pos> next(n, graph.Destination());
   std::vector<MapPoint> departure(n);
@@ -112,10 +112,14 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
   // >= B - delta, has 1 - cos a <= delta (delta + 2 L) / (2 L B) <= 7/6
   // delta / B (law of cosines), so a <= 1.6 sqrt(delta / B); the window is
   // 2 sqrt(delta / B) wide on each side, plus far more than the rounding of
-  // the directions.
+  // the directions. Each place whose value came from q finds itself in
+  // q's sorted list (q shortened it to that value, so q gathered it), and
+  // the window around its own direction reaches out from there.
   constexpr std::uint32_t kShortList = 32;
+  constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
   std::vector<double> tieDirection;
   std::vector<unsigned char> tiesSorted(n, 0);
+  std::vector<std::uint32_t> slotInFrom(n, kNoSlot);
   const auto sortTies = [&](Pos q) {
     const MapPoint from = graph.OwnPointOf(q);
     if (tieDirection.size() < ties.size()) tieDirection.resize(ties.size());
@@ -127,8 +131,10 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     }
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t k = 0; k < sorted.size(); ++k) {
-      ties[tiesBegin[q] + k] = sorted[k].second;
-      tieDirection[tiesBegin[q] + k] = sorted[k].first;
+      const std::uint32_t at = tiesBegin[q] + static_cast<std::uint32_t>(k);
+      ties[at] = sorted[k].second;
+      tieDirection[at] = sorted[k].first;
+      if (next[ties[at].m_nPos] == q) slotInFrom[ties[at].m_nPos] = at;
     }
     tiesSorted[q] = 1;
   };
@@ -137,6 +143,7 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     const Pos p = heap.Top();
     heap.Pop();
     settled[p] = 1;
+    if (p == until) break;
     tree.Update(p, -kInf);
     const MapPoint to = graph.OwnPointOf(p);
     // From a point that is not finite every leg is NaN or infinite.
@@ -177,21 +184,30 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
       };
       const MapPoint from = graph.OwnPointOf(q);
       const double half = 2.0 * std::sqrt(wake->m_dfDelta / PointDistance(to, from)) + 1e-9;
-      if (tiesEnd[q] - tiesBegin[q] <= kShortList || !(half < 1.0)) {
+      if (tiesEnd[q] - tiesBegin[q] > kShortList && half < 1.0 && !tiesSorted[q]) sortTies(q);
+      const std::uint32_t self = slotInFrom[p];
+      if (!tiesSorted[q] || !(half < 1.0) || self < tiesBegin[q] || self >= tiesEnd[q] || ties[self].m_nPos != p) {
         scanRange(tiesBegin[q], tiesEnd[q]);
       } else {
-        if (!tiesSorted[q]) sortTies(q);
         const double centre = PseudoAngle(to.lat - from.lat, to.lon - from.lon);
-        const auto directions = tieDirection.begin();
-        const auto index = [&](double direction) {
-          return static_cast<std::uint32_t>(std::lower_bound(directions + tiesBegin[q], directions + tiesEnd[q], direction) -
-                                            directions);
-        };
+        const std::uint32_t begin = tiesBegin[q], end = tiesEnd[q];
         // [centre - half, centre + half] and, where it passes -2 or 2,
-        // its part on the other side.
-        scanRange(index(centre - half), index(std::nextafter(centre + half, kInf)));
-        if (centre - half < -2.0) scanRange(index(centre - half + 4.0), tiesEnd[q]);
-        if (centre + half > 2.0) scanRange(tiesBegin[q], index(std::nextafter(centre + half - 4.0, kInf)));
+        // its part on the other side (half < 1: the two never meet).
+        std::uint32_t high = self + 1;
+        while (high < end && tieDirection[high] <= centre + half) ++high;
+        std::uint32_t low = self;
+        while (low > begin && tieDirection[low - 1] >= centre - half) --low;
+        scanRange(low, high);
+        if (high == end && centre + half > 2.0) {
+          std::uint32_t k = begin;
+          while (k < end && tieDirection[k] <= centre + half - 4.0) ++k;
+          scanRange(begin, k);
+        }
+        if (low == begin && centre - half < -2.0) {
+          std::uint32_t k = end;
+          while (k > begin && tieDirection[k - 1] >= centre - half + 4.0) --k;
+          scanRange(k, end);
+        }
       }
     } else {
       tree.ForEachCandidate(to, distP - twice, visit, wake ? &*wake : nullptr);
@@ -328,7 +344,8 @@ std::optional<ShortestPath> ShortestRoute(const WaypointGraph& graph, std::span<
   for (Pos i = 0; i < n; ++i) start[i] = penalty.empty() ? graph.AnyLeg(i, t) : graph.AnyLeg(i, t) + penalty[i];
   std::vector<unsigned char> settled(n, 0);
   settled[t] = 1;
-  const Remainders rest = ShortestRemainders(graph, std::move(start), std::move(settled), penalty);
+  // Only the source's remainder and the waypoints on from it are read.
+  const Remainders rest = ShortestRemainders(graph, std::move(start), std::move(settled), penalty, s);
   const std::vector<Pos>& next = rest.m_aNext;
   ShortestPath path;
   path.m_dfDistance = rest.m_aDist[s];

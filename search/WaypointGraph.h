@@ -142,9 +142,12 @@ struct Remainders {
 //! remainder is never shortened; an infinite one is never settled.
 //! Results are those of the plain quadratic loop, bit for bit; a 2-d tree
 //! over the departure points visits only waypoints a settled one might
-//! shorten.
+//! shorten. With `until`, the search stops once that position is settled:
+//! its remainder and the next waypoints from it on are final (each was
+//! settled before it), the other remainders maybe not.
+inline constexpr Pos kAllSettled = static_cast<Pos>(-1);
 Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist, std::vector<unsigned char> settled,
-                              std::span<const double> penalty);
+                              std::span<const double> penalty, Pos until = kAllSettled);
 
 //! The single shortest route (backwards Dijkstra, ties to the lowest
 //! position), or none when walking straight is the shortest.

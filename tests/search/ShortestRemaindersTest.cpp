@@ -90,6 +90,15 @@ void ExpectSame(const Remainders& got, const Remainders& want, const std::string
   }
 }
 
+// Stopped once `from` is settled: its remainder and the waypoints on from it.
+void ExpectSameFrom(const Remainders& got, const Remainders& want, Pos from, Pos to, const std::string& what) {
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(got.m_aDist[from]), std::bit_cast<std::uint64_t>(want.m_aDist[from])) << what;
+  for (std::size_t steps = 0; from != to && steps < want.m_aNext.size(); ++steps) {
+    ASSERT_EQ(got.m_aNext[from], want.m_aNext[from]) << what << " position " << from;
+    from = want.m_aNext[from];
+  }
+}
+
 TEST(ShortestRemainders, SameAsTheQuadraticLoop) {
   std::mt19937_64 rng(20261222);
   for (int world = 0; world < 80; ++world) {
@@ -121,8 +130,10 @@ TEST(ShortestRemainders, SameAsTheQuadraticLoop) {
     for (const std::vector<double>& pen : {std::vector<double>{}, std::vector<double>(n, 0.0), penalty}) {
       std::vector<double> start(n);
       for (Pos i = 0; i < n; ++i) start[i] = pen.empty() ? graph.AnyLeg(i, t) : graph.AnyLeg(i, t) + pen[i];
-      ExpectSame(ShortestRemainders(graph, start, settled, pen), ReferenceRemainders(graph, start, settled, pen),
-                 what + (pen.empty() ? "" : " with penalties"));
+      const Remainders want = ReferenceRemainders(graph, start, settled, pen);
+      ExpectSame(ShortestRemainders(graph, start, settled, pen), want, what + (pen.empty() ? "" : " with penalties"));
+      const Pos s = graph.Source();
+      ExpectSameFrom(ShortestRemainders(graph, start, settled, pen, s), want, s, t, what + " until the source");
     }
   }
 }
