@@ -131,7 +131,8 @@ void BM_EngineAllCores(benchmark::State& state) { Engine(state, 0); }
 
 class NoProgress final : public engine::IProgressSink {
  public:
-  void Report(double, std::uint64_t) override {}
+  bool Due() override { return false; }
+  void Report(std::uint64_t, double, std::uint64_t) override {}
 };
 
 // The enumeration alone: the search tree and the storing of its routes,

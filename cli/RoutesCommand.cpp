@@ -26,6 +26,7 @@ class CliHost final : public ISearchHost {
   }
   void SetProgress(int position) override { m_progress.SetProgress(position); }
   void SetCountText(const std::string& text) override { m_progress.SetCountText(text); }
+  void SetTimeLeftText(const std::string& text) override { m_progress.SetTimeLeftText(text); }
 
  private:
   Messages& m_messages;

@@ -55,6 +55,11 @@ void CProgressLine::SetCountText(const std::string& text) {
   m_szCount = text;
 }
 
+void CProgressLine::SetTimeLeftText(const std::string& text) {
+  const std::lock_guard lock(m_mutex);
+  m_szTimeLeft = text;
+}
+
 void CProgressLine::WithoutLine(const std::function<void()>& write) {
   const std::lock_guard lock(m_mutex);
   ClearLocked();
@@ -78,6 +83,7 @@ void CProgressLine::Run() {
     line += CFormat("Searching: %d%%", m_nPosition.load(std::memory_order_relaxed));
     if (!m_szCount.empty()) line += ", " + m_szCount;
     line += CFormat(", %.1f s", seconds);
+    if (!m_szTimeLeft.empty()) line += ", " + m_szTimeLeft;
     // One row of the terminal: a wrapped line could not be cleared.
     winsize size {};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {

@@ -15,10 +15,11 @@
 
 namespace wayfind::cli {
 
-//! "Searching: 37%, 1234 Routes Found, 2.4 s", drawn on `err` once the
-//! search has run half a second, redrawn at most ten times a second and
-//! cleared when the search ends. Draws nothing when not `enabled`. The
-//! setters may be called from any thread.
+//! "Searching: 37%, 1234 Routes Found, 2.4 s, about 2 min left" (the time
+//! left once the search knows it), drawn on `err` once the search has run
+//! half a second, redrawn at most ten times a second and cleared when the
+//! search ends. Draws nothing when not `enabled`. The setters may be called
+//! from any thread.
 class CProgressLine {
  public:
   CProgressLine(std::ostream& err, bool enabled);
@@ -28,6 +29,7 @@ class CProgressLine {
 
   void SetProgress(int position);
   void SetCountText(const std::string& text);
+  void SetTimeLeftText(const std::string& text);
   //! Runs `write` (a message to the same stream) with the line removed;
   //! the next redraw brings the line back.
   void WithoutLine(const std::function<void()>& write);
@@ -45,6 +47,7 @@ class CProgressLine {
   std::mutex m_mutex;  // guards the text, the stream and the flags below
   std::condition_variable m_wake;
   std::string m_szCount;
+  std::string m_szTimeLeft;
   bool m_bShown = false;
   bool m_bStop = false;
   std::thread m_thread;

@@ -31,7 +31,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
   RouteStore store;
   try {
     Searcher searcher(graph, ListLimit(options), budget, cancel);
-    searcher.ReportTo(&sink);
+    searcher.ReportTo(&sink, options.m_estimate);
     if (options.m_nThreads > 1) {
       searcher.LimitEachRun(options.m_nSplitAfterNodes != 0 ? options.m_nSplitAfterNodes : kDefaultSplitAfterNodes);
     }
@@ -43,7 +43,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
     if (end == End::NodeLimit) {
       // Too large for one thread: what is left of the tree goes on, split
       // over every thread, after the routes found so far.
-      Tally tally{searcher.Nodes(), searcher.Found(), searcher.Done()};
+      Tally tally{searcher.Nodes(), searcher.Found()};
       std::vector<Piece> rest = searcher.Remaining(tally);
       EngineOutcome more = SearchPieces(graph, options, budget, sink, cancel, std::move(rest), tally);
       out.m_aChunks.reserve(store.m_aBlocks.size() + more.m_aChunks.size());

@@ -11,6 +11,7 @@
 
 #include "search/RouteBudget.h"
 #include "search/RouteList.h"
+#include "search/TreeEstimate.h"
 #include "search/WaypointGraph.h"
 
 namespace wayfind::engine {
@@ -20,7 +21,12 @@ namespace wayfind::engine {
 class IProgressSink {
  public:
   virtual ~IProgressSink() = default;
-  virtual void Report(double doneFraction, std::uint64_t storedRoutes) = 0;
+  //! Whether a report now would be shown: only then does the search
+  //! estimate what is left of its tree.
+  virtual bool Due() = 0;
+  //! `nodes` of the search tree visited so far, `remaining` the estimate of
+  //! those still to visit (see TreeEstimate.h), `storedRoutes` found so far.
+  virtual void Report(std::uint64_t nodes, double remaining, std::uint64_t storedRoutes) = 0;
 };
 
 struct EngineOptions {
@@ -30,6 +36,8 @@ struct EngineOptions {
   std::size_t m_nListCandidates = 0;     //!< 0: the default
   std::size_t m_nMaxRouteBytes = 0;       //!< already resolved, never 0
   std::uint64_t m_nMaxRoutes = 0;         //!< routes kept at most; 0: no limit
+  //! How the size of what is left of the tree is estimated for progress.
+  EstimateOptions m_estimate;
 };
 
 struct EngineOutcome {

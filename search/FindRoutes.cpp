@@ -16,6 +16,7 @@
 #include "catalogue/Geometry.h"
 #include "search/Enumerate.h"
 #include "search/MemoryLimits.h"
+#include "search/ProgressGauge.h"
 #include "search/RouteBudget.h"
 #include "search/RouteStore.h"
 #include "search/SearchSetup.h"
@@ -42,25 +43,19 @@ std::string CountText(std::uint64_t found, std::uint64_t kept) {
   return CountText(found) + CFormat(", %d Kept", Saturated(kept));
 }
 
-// Progress bar position of a done fraction of the search tree. The
-// fraction is a sum of shares 1/(N(N-1)...), never N! itself, so it stays
-// finite for any number of waypoints.
-int ProgressPosition(double fraction) {
-  if (!std::isfinite(fraction) || fraction <= 0) return 0;
-  if (fraction >= 1) return 100;
-  return static_cast<int>(fraction * 100.0);
-}
-
-// Shows the running search on the host, throttled.
+// Shows the running search on the host, throttled: the bar's position
+// and the time left from the search's estimate of what is left of its tree.
 class ProgressReporter final : public engine::IProgressSink {
  public:
   ProgressReporter(ISearchHost& host, std::uint64_t baseRoutes) : m_host(host), m_nBase(baseRoutes) {}
 
-  void Report(double doneFraction, std::uint64_t found) override {
+  bool Due() override { return Clock::now() - m_last >= kUpdateInterval; }
+
+  void Report(std::uint64_t nodes, double remaining, std::uint64_t found) override {
     const Clock::time_point now = Clock::now();
-    if (now - m_last < kUpdateInterval) return;
     m_last = now;
-    const int position = std::max(m_nPosition, ProgressPosition(doneFraction));
+    m_gauge.Update(static_cast<double>(nodes), remaining, std::chrono::duration<double>(now - m_start).count());
+    const int position = std::max(m_nPosition, m_gauge.Position());
     if (position != m_nPosition) {
       m_nPosition = position;
       m_host.SetProgress(position);
@@ -69,6 +64,7 @@ class ProgressReporter final : public engine::IProgressSink {
       m_nShownFound = found;
       m_host.SetCountText(CountText(m_nBase + found));
     }
+    ShowTimeLeft(TimeLeftText(m_gauge.SecondsLeft()));
   }
 
   int Position() const { return m_nPosition; }
@@ -80,14 +76,24 @@ class ProgressReporter final : public engine::IProgressSink {
     m_nPosition = position;
     m_host.SetProgress(position);
     m_host.SetCountText(CountText(found, kept));
+    if (position == 100) ShowTimeLeft({});
   }
 
  private:
+  void ShowTimeLeft(const std::string& text) {
+    if (text == m_szTimeLeft) return;
+    m_szTimeLeft = text;
+    m_host.SetTimeLeftText(text);
+  }
+
   ISearchHost& m_host;
   std::uint64_t m_nBase;
+  const Clock::time_point m_start = Clock::now();
   Clock::time_point m_last{};
+  CProgressGauge m_gauge;
   int m_nPosition = 0;
   std::uint64_t m_nShownFound = 0;
+  std::string m_szTimeLeft;
 };
 
 // The routes of one search in found order: the direct route (and the

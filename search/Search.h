@@ -112,6 +112,9 @@ class ISearchHost {
   virtual void SetProgress(int position) = 0;
   //! "%d Route%s Found".
   virtual void SetCountText(const std::string& text) = 0;
+  //! How long the search is estimated to run still ("about 2 min left",
+  //! see TimeLeftText), empty while that is not known and at the end.
+  virtual void SetTimeLeftText(const std::string& /*text*/) {}
 };
 
 struct SearchResult {

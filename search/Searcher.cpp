@@ -20,6 +20,7 @@ End Searcher::Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
     m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
   }
   const std::size_t top = prefix.size() - 1;
+  m_nTop = top;
   for (std::size_t i = 0; i < top; ++i) {
     m_aPath[i] = prefix[i];
     m_aPathIdx[i] = m_g.Catalogue(prefix[i]);
@@ -33,15 +34,12 @@ End Searcher::Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
     Pos x;
     double leg;
     if (!NextCandidate(level, x, leg)) {
-      // The subtree is done: credit what its children left of its share.
-      m_dfDone += m_g.Share(level + 1) - static_cast<double>(m_aChildren[level]) * m_g.Share(level + 2);
       if (level == top) break;
       --level;
       continue;
     }
-    ++m_aChildren[level];
     if (++m_nNodes >= m_nNextTick) {
-      const End end = Tick(store);
+      const End end = Tick(store, level, x, leg);
       if (end != End::Done) {
         m_nStopLevel = level;
         m_nStopTop = top;
@@ -53,14 +51,10 @@ End Searcher::Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
     const double total = m_aDist[level] + leg;
     const std::size_t length = level + 2;
     // Abandoned unless within the cutoff, so a NaN total never goes on.
-    if (!(total <= cutoff)) {
-      m_dfDone += m_g.Share(length);
-      continue;
-    }
+    if (!(total <= cutoff)) continue;
     if (x == destination) {
       m_aPathIdx[level + 1] = m_g.Catalogue(x);
       if (length > 2) Store(store, length, total);
-      m_dfDone += m_g.Share(length);
       continue;
     }
     if (Settle(store, level, x, total)) continue;
@@ -76,7 +70,7 @@ std::vector<Piece> Searcher::Remaining(Tally& tally) const {
   for (std::size_t level = m_nStopLevel;; --level) {
     const std::vector<Pos> path(m_aPath.begin(), m_aPath.begin() + static_cast<std::ptrdiff_t>(level + 1));
     if (level == m_nStopLevel) AddChild(m_g, path, m_aDist[level], m_nTaken, true, pieces, tally);
-    AddChildren(m_g, path, m_aDist[level], Untaken(level), m_aChildren[level], pieces, tally);
+    AddChildren(m_g, path, m_aDist[level], Untaken(level), pieces, tally);
     if (level == m_nStopTop) break;
   }
   return pieces;
@@ -87,7 +81,6 @@ inline void Searcher::Enter(std::size_t level, Pos at, double dist) {
   m_aPathIdx[level] = m_g.Catalogue(at);
   m_nClean = std::min(m_nClean, level);
   m_aDist[level] = dist;
-  m_aChildren[level] = 0;
   m_aCursor[level] = 0;
   // Barred: what the path above bars, and what this stop bars.
   const std::uint64_t* above = Blocked(level - 1);
@@ -157,7 +150,6 @@ inline bool Searcher::Settle(RouteStore& store, std::size_t level, Pos x, double
   const Pos destination = m_g.Destination();
   if (reached && head.m_aOrder[0] != destination) return false;
   const std::size_t length = level + 3;
-  m_dfDone += m_g.Share(length - 1);
   if (!reached || IsSet(Blocked(level), destination) || IsSet(m_g.BarredBy(x), destination)) return true;
   ++m_nNodes;
   const double routeTotal = total + head.m_aLeg[0];
@@ -320,7 +312,7 @@ inline void Searcher::Rewritten() {
   Unhook();
 }
 
-inline End Searcher::Tick(RouteStore& store) {
+inline End Searcher::Tick(RouteStore& store, std::size_t level, Pos taken, double leg) {
   m_nNextTick = m_nNodes + kTickEvery;
   if (m_cancel.load(std::memory_order_relaxed) || m_budget.Failed()) return End::Cancelled;
   if (m_nNodeLimit != 0) {
@@ -330,11 +322,35 @@ inline End Searcher::Tick(RouteStore& store) {
   if (m_budget.TrimWanted() && m_budget.Trim(store, m_pending)) Rewritten();
   Refresh();
   if (m_pSlot != nullptr) {
-    m_pSlot->m_dfDone.store(m_dfDone, std::memory_order_relaxed);
+    m_pSlot->m_nNodes.store(m_nNodes, std::memory_order_relaxed);
     m_pSlot->m_nFound.store(m_nFound, std::memory_order_relaxed);
   }
-  if (m_pSink != nullptr) m_pSink->Report(m_dfDone, m_nFound);
+  if (m_pSink != nullptr && m_pSink->Due()) m_pSink->Report(m_nNodes, EstimateLeft(level, taken, leg), m_nFound);
   return End::Done;
+}
+
+// The nodes still to come in this run: below the candidate just taken at
+// `level` (its own node is counted), and each candidate not taken yet at
+// that level and above with what lies below it.
+double Searcher::EstimateLeft(std::size_t level, Pos taken, double leg) {
+  m_frontier.Clear();
+  double untaken = 0.0;
+  const auto add = [this](std::size_t l, Pos y, double legTo) {
+    const double total = m_aDist[l] + legTo;
+    if (total <= m_g.Cutoff() && y != m_g.Destination()) {
+      m_frontier.Add(y, l + 2, total, Blocked(l), m_g.BarredBy(y));
+    }
+  };
+  for (std::size_t l = m_nTop; l <= level; ++l) {
+    for (const Pos y : Untaken(l)) {
+      untaken += 1.0;
+      add(l, y, m_g.Leg(m_aPath[l], y));
+    }
+  }
+  add(level, taken, leg);
+  const std::uint64_t steps = (m_nNodes - m_nEstimatedAt) / m_estimator->Options().m_nNodesPerStep;
+  m_nEstimatedAt = m_nNodes;
+  return untaken + m_estimator->Below(m_frontier.Stops(), m_dfLimit, m_nNodes, steps);
 }
 
 }  // namespace wayfind::engine

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "search/Enumerate.h"
 #include "search/RouteBudget.h"
 #include "search/RouteStore.h"
+#include "search/TreeEstimate.h"
 #include "search/TreePieces.h"
 #include "search/WaypointGraph.h"
 
@@ -32,7 +34,7 @@ inline std::size_t ListLimit(const EngineOptions& options) {
 
 //! What a thread of a split search shows the coordinating thread.
 struct alignas(64) WorkerSlot {
-  std::atomic<double> m_dfDone{0.0};
+  std::atomic<std::uint64_t> m_nNodes{0};
   std::atomic<std::uint64_t> m_nFound{0};
 };
 
@@ -50,7 +52,6 @@ class Searcher {
         m_aPath(g.Size() + 1),
         m_aPathIdx(g.Size() + 1),
         m_aDist(g.Size() + 1),
-        m_aChildren(g.Size() + 1),
         m_aCursor(g.Size() + 1),
         m_aListEnd(g.Size() + 1),
         m_aList((g.Size() + 1) * kListMax),
@@ -58,7 +59,11 @@ class Searcher {
         m_aBlocked((g.Size() + 2) * g.Words()),
         m_aCand((g.Size() + 1) * g.Words()) {}
 
-  void ReportTo(IProgressSink* sink) { m_pSink = sink; }
+  //! Progress goes to `sink`, with an estimate of what is left of the run's tree.
+  void ReportTo(IProgressSink* sink, const EstimateOptions& options) {
+    m_pSink = sink;
+    m_estimator.emplace(m_g, options);
+  }
   void PublishTo(WorkerSlot* slot) { m_pSlot = slot; }
   //! Each run ends after this many nodes of its own.
   void LimitEachRun(std::uint64_t nodes) { m_nRunNodes = nodes; }
@@ -66,12 +71,10 @@ class Searcher {
   void Absorb(const Tally& tally) {
     m_nNodes += tally.m_nNodes;
     m_nFound += tally.m_nFound;
-    m_dfDone += tally.m_dfDone;
   }
 
   std::uint64_t Nodes() const { return m_nNodes; }
   std::uint64_t Found() const { return m_nFound; }
-  double Done() const { return m_dfDone; }
 
   //! Explores everything below the path `prefix`, whose total is `dist`,
   //! storing routes in `store`.
@@ -79,8 +82,8 @@ class Searcher {
 
   //! After a run that reached its node limit: the rest of its tree as
   //! pieces in enumeration order, the candidate taken last first, then what
-  //! is left at its level and at each level above. What the levels leave of
-  //! their shares goes to `tally`.
+  //! is left at its level and at each level above; what cutting them
+  //! visits and finds goes to `tally`.
   std::vector<Piece> Remaining(Tally& tally) const;
 
  private:
@@ -105,7 +108,8 @@ class Searcher {
   void Unhook();
   void Rewritten();
   void Refresh();
-  End Tick(RouteStore& store);
+  End Tick(RouteStore& store, std::size_t level, Pos taken, double leg);
+  double EstimateLeft(std::size_t level, Pos taken, double leg);
 
   const WaypointGraph& m_g;
   const Pos m_nListLimit;
@@ -120,9 +124,10 @@ class Searcher {
   std::size_t m_nStopLevel = 0;
   std::size_t m_nStopTop = 0;
   Pos m_nTaken = 0;
+  // The running run's top level.
+  std::size_t m_nTop = 0;
   std::uint64_t m_nNodes = 0;
   std::uint64_t m_nFound = 0;
-  double m_dfDone = 0.0;
   //! Charges of stored routes not yet added to the budget's totals.
   RouteBudget::Pending m_pending;
   //! The thread's own copy of the budget's threshold: a route longer is
@@ -139,7 +144,6 @@ class Searcher {
   std::vector<Pos> m_aPath;
   std::vector<LocIdx> m_aPathIdx;  //!< the path as catalogue indexes
   std::vector<double> m_aDist;
-  std::vector<std::uint64_t> m_aChildren;
   //! Per level: the next candidate's place in its list, or the word its bits are scanned from.
   std::vector<std::size_t> m_aCursor;
   //! Per level: how many candidates its list holds, or kBitsLevel when it has bits instead.
@@ -148,6 +152,12 @@ class Searcher {
   std::vector<double> m_aListLeg;  //!< the leg to each of them
   std::vector<std::uint64_t> m_aBlocked;
   std::vector<std::uint64_t> m_aCand;
+
+  // The estimate of what is left, for a searcher that reports progress:
+  // its frontier, and the node count it was last made at.
+  std::optional<SubtreeEstimator> m_estimator;
+  Frontier m_frontier{m_g.Words()};
+  std::uint64_t m_nEstimatedAt = 0;
 };
 
 }  // namespace wayfind::engine

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "search/Searcher.h"
+#include "search/TreeEstimate.h"
 #include "search/WorkerPool.h"
 
 namespace wayfind::engine {
@@ -24,6 +25,9 @@ constexpr std::size_t kMaxSplitRounds = 8;
 // for every thread to take: about a millisecond.
 constexpr std::uint64_t kPieceNodes = std::uint64_t{1} << 15;
 
+// A thread's mark for "no piece".
+constexpr std::size_t kIdle = ~std::size_t{0};
+
 class SplitSearch {
  public:
   // Searches `pieces` (the rest of a tree in enumeration order), with
@@ -38,7 +42,12 @@ class SplitSearch {
         m_sink(sink),
         m_cancel(cancel),
         m_aPieces(std::move(pieces)),
-        m_tally(tally) {}
+        m_tally(tally),
+        m_estimator(g, options.m_estimate),
+        m_frontier(g.Words()),
+        m_aBarred(g.Words()),
+        m_aRunning(m_nThreads, kIdle),
+        m_aRunStart(m_nThreads, 0) {}
 
   EngineOutcome Run() {
     Split();
@@ -63,11 +72,9 @@ class SplitSearch {
         Searcher searcher(m_g, m_nListLimit, m_budget, m_cancel);
         searcher.PublishTo(&slots[t]);
         searcher.LimitEachRun(m_nPieceNodes);
-        Work(searcher);
+        Work(searcher, t, slots[t]);
         nodes[t] = searcher.Nodes();
         found[t] = searcher.Found();
-        slots[t].m_dfDone.store(searcher.Done(), std::memory_order_relaxed);
-        slots[t].m_nFound.store(searcher.Found(), std::memory_order_relaxed);
       } catch (const std::bad_alloc&) {
         // The search ends with the routes stored so far; the others leave too.
         m_budget.Fail();
@@ -116,20 +123,46 @@ class SplitSearch {
   }
 
  private:
+  // The nodes visited, the routes found, and the estimate of the nodes in
+  // the pieces queued and in those being searched (less what is visited of
+  // them), all read at one moment.
   void Report(const std::vector<WorkerSlot>& slots) {
-    double done = m_tally.m_dfDone;
+    if (!m_sink.Due()) return;
+    std::uint64_t nodes = m_tally.m_nNodes;
     std::uint64_t found = m_tally.m_nFound;
-    for (const WorkerSlot& s : slots) {
-      done += s.m_dfDone.load(std::memory_order_relaxed);
-      found += s.m_nFound.load(std::memory_order_relaxed);
+    double visited = 0.0;  // of the pieces being searched
+    m_frontier.Clear();
+    const auto add = [this](const Piece& piece) {
+      std::fill(m_aBarred.begin(), m_aBarred.end(), 0);
+      for (const Pos stop : piece.m_aPath) {
+        const std::uint64_t* bar = m_g.BarredBy(stop);
+        for (std::size_t w = 0; w < m_aBarred.size(); ++w) m_aBarred[w] |= bar[w];
+      }
+      m_frontier.Add(piece.m_aPath.back(), piece.m_aPath.size(), piece.m_dfDist, m_aBarred.data(), m_aBarred.data());
+    };
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      for (const std::size_t i : m_aQueue) add(m_aAll[i]);
+      for (unsigned t = 0; t < m_nThreads; ++t) {
+        const std::uint64_t n = slots[t].m_nNodes.load(std::memory_order_relaxed);
+        nodes += n;
+        found += slots[t].m_nFound.load(std::memory_order_relaxed);
+        if (m_aRunning[t] == kIdle) continue;
+        add(m_aAll[m_aRunning[t]]);
+        visited += static_cast<double>(n - m_aRunStart[t]);
+      }
     }
-    m_sink.Report(done, found);
+    const std::uint64_t steps = (nodes - m_nEstimatedAt) / m_estimator.Options().m_nNodesPerStep;
+    m_nEstimatedAt = nodes;
+    const double limit = std::min(m_g.PruneLimit(), WaypointGraph::Widened(m_budget.Threshold()));
+    const double left = m_estimator.Below(m_frontier.Stops(), limit, nodes, steps) - visited;
+    m_sink.Report(nodes, std::max(0.0, left), found);
   }
 
   // One thread's share: takes subtrees until none is left and none is
   // being searched. A subtree larger than m_nPieceNodes is searched that far;
   // the rest of it becomes pieces of its own, after it in enumeration order.
-  void Work(Searcher& searcher) {
+  void Work(Searcher& searcher, unsigned t, WorkerSlot& slot) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       m_changed.wait(lock, [this] { return !m_aQueue.empty() || m_nBusy == 0 || m_bCancelled; });
@@ -145,6 +178,9 @@ class SplitSearch {
       // Elements of a deque stay in place while others are added.
       const Piece& piece = m_aAll[i];
       RouteStore& store = m_aStores[i];
+      m_aRunning[t] = i;
+      m_aRunStart[t] = searcher.Nodes();
+      slot.m_nNodes.store(searcher.Nodes(), std::memory_order_relaxed);
       lock.unlock();
       const End end = searcher.Run(piece.m_aPath, piece.m_dfDist, store);
       std::vector<Piece> rest;
@@ -155,6 +191,10 @@ class SplitSearch {
       }
       lock.lock();
       --m_nBusy;
+      // What the piece visited leaves the estimate with its rest.
+      m_aRunning[t] = kIdle;
+      slot.m_nNodes.store(searcher.Nodes(), std::memory_order_relaxed);
+      slot.m_nFound.store(searcher.Found(), std::memory_order_relaxed);
       if (end == End::Cancelled) m_bCancelled = true;
       for (Piece& p : rest) {
         const std::size_t j = m_aAll.size();
@@ -198,7 +238,7 @@ class SplitSearch {
           for (std::size_t w = 0; w < words; ++w) blocked[w] |= bar[w];
         }
         const std::vector<Pos> cand = CandidatesOf(m_g, piece.m_aPath.back(), piece.m_dfDist, blocked.data());
-        AddChildren(m_g, piece.m_aPath, piece.m_dfDist, cand, 0, next, m_tally);
+        AddChildren(m_g, piece.m_aPath, piece.m_dfDist, cand, next, m_tally);
       }
       m_aPieces = std::move(next);
     }
@@ -213,6 +253,12 @@ class SplitSearch {
   const std::atomic<bool>& m_cancel;
   std::vector<Piece> m_aPieces;  //!< the pieces cut before the search
   Tally m_tally;
+  // The estimate of what is left, made on the coordinating thread, and
+  // the node count it was last made at.
+  SubtreeEstimator m_estimator;
+  Frontier m_frontier;
+  std::vector<std::uint64_t> m_aBarred;
+  std::uint64_t m_nEstimatedAt = 0;
   // While the threads search, guarded by m_mutex: every piece, its store
   // and the pieces cut from its rest, and the subtrees still to search.
   std::mutex m_mutex;
@@ -223,6 +269,10 @@ class SplitSearch {
   std::deque<std::size_t> m_aQueue;
   unsigned m_nBusy = 0;
   bool m_bCancelled = false;
+  // Per thread: the piece it searches (kIdle for none) and its node count
+  // when it took it.
+  std::vector<std::size_t> m_aRunning;
+  std::vector<std::uint64_t> m_aRunStart;
 };
 
 }  // namespace

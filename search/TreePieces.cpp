@@ -20,13 +20,9 @@ void AddChild(const WaypointGraph& g, const std::vector<Pos>& path, double dist,
   if (!counted) ++tally.m_nNodes;
   const std::size_t length = path.size() + 1;
   const double total = dist + g.Leg(path.back(), x);
-  if (!(total <= g.Cutoff())) {
-    tally.m_dfDone += g.Share(length);
-    return;
-  }
+  if (!(total <= g.Cutoff())) return;
   const bool route = x == g.Destination();
   if (route) {
-    tally.m_dfDone += g.Share(length);
     // The direct route is not one of the enumeration's.
     if (length <= 2) return;
     ++tally.m_nFound;
@@ -37,10 +33,8 @@ void AddChild(const WaypointGraph& g, const std::vector<Pos>& path, double dist,
 }
 
 void AddChildren(const WaypointGraph& g, const std::vector<Pos>& path, double dist, std::span<const Pos> cand,
-                 std::uint64_t taken, std::vector<Piece>& out, Tally& tally) {
+                 std::vector<Piece>& out, Tally& tally) {
   for (const Pos x : cand) AddChild(g, path, dist, x, false, out, tally);
-  const auto children = static_cast<double>(taken + cand.size());
-  tally.m_dfDone += g.Share(path.size()) - children * g.Share(path.size() + 1);
 }
 
 }  // namespace wayfind::engine

@@ -23,7 +23,6 @@ struct Piece {
 struct Tally {
   std::uint64_t m_nNodes = 0;
   std::uint64_t m_nFound = 0;
-  double m_dfDone = 0.0;
 };
 
 //! Candidates after a stop at `from` with total `dist` whose leg plus
@@ -37,10 +36,8 @@ std::vector<Pos> CandidatesOf(const WaypointGraph& g, Pos from, double dist, con
 void AddChild(const WaypointGraph& g, const std::vector<Pos>& path, double dist, Pos x, bool counted,
               std::vector<Piece>& out, Tally& tally);
 
-//! Does AddChild for every candidate in `cand` (in position order) and
-//! credits what the path's level leaves of its share once they are pieces;
-//! `taken` children of that level were searched already.
+//! Does AddChild for every candidate in `cand` (in position order).
 void AddChildren(const WaypointGraph& g, const std::vector<Pos>& path, double dist, std::span<const Pos> cand,
-                 std::uint64_t taken, std::vector<Piece>& out, Tally& tally);
+                 std::vector<Piece>& out, Tally& tally);
 
 }  // namespace wayfind::engine

@@ -233,12 +233,6 @@ WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const Loc
     if (m_aNodeIdx[i] == source) m_nSource = static_cast<Pos>(i);
     if (m_aNodeIdx[i] == destination) m_nDest = static_cast<Pos>(i);
   }
-  m_aShare.assign(n + 2, 0.0);
-  m_aShare[1] = 1.0;
-  for (std::size_t k = 2; k < n + 2; ++k) {
-    const double left = static_cast<double>(n) - static_cast<double>(k) + 2.0;
-    m_aShare[k] = left > 0 ? m_aShare[k - 1] / left : 0.0;
-  }
   m_dfPruneLimit = Widened(cutoff);
   if (forEnumeration) {
     m_aLeg.resize(n * n);

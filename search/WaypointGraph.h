@@ -83,8 +83,6 @@ class WaypointGraph {
     SortRow(from);
     return m_aHead[from];
   }
-  //! Share of the search tree below one path of `length` stops: 1/(N(N-1)...(N-length+2)).
-  double Share(std::size_t length) const { return m_aShare[length]; }
 
  private:
   void BuildRevisitSets(const CLocationView& locations);
@@ -114,7 +112,6 @@ class WaypointGraph {
   mutable std::vector<Pos> m_aOrder;
   mutable std::vector<double> m_aOrderKey;
   mutable std::vector<RowHead> m_aHead;
-  std::vector<double> m_aShare;
 };
 
 //! Whether bit `x` of a bit set (one bit per position) is set.
