@@ -21,6 +21,7 @@ struct CSearchRun::Shared {
   std::atomic<bool> m_bUpdatePending{false};
   std::atomic<int> m_nProgress{0};
   std::string m_szCountText;  // under m_mutex
+  std::string m_szTimeLeft;   // under m_mutex
   SearchResult m_result;      // written by the worker before it posts the end
 };
 
@@ -60,6 +61,14 @@ class CSearchRun::Host : public ISearchHost {
     PostUpdate();
   }
 
+  void SetTimeLeftText(const std::string& text) override {
+    {
+      std::lock_guard lock(m_shared->m_mutex);
+      m_shared->m_szTimeLeft = text;
+    }
+    PostUpdate();
+  }
+
  private:
   // One update in flight at a time; it shows the values current when it runs.
   void PostUpdate() {
@@ -68,11 +77,15 @@ class CSearchRun::Host : public ISearchHost {
       shared->m_bUpdatePending.store(false);
       const int position = shared->m_nProgress.load(std::memory_order_relaxed);
       std::string countText;
+      std::string timeLeft;
       {
         std::lock_guard lock(shared->m_mutex);
         countText = shared->m_szCountText;
+        timeLeft = shared->m_szTimeLeft;
       }
-      if (shared->m_bAlive && events->m_progress) events->m_progress(position, countText);
+      if (!shared->m_bAlive) return;
+      if (events->m_progress) events->m_progress(position, countText);
+      if (events->m_timeLeft) events->m_timeLeft(timeLeft);
     });
   }
 

@@ -42,6 +42,9 @@ struct SearchRunEvents {
   std::function<void(int position, const std::string& countText)> m_progress;
   //! The worker has ended; the result can be taken.
   std::function<void()> m_ended;
+  //! The latest time-left text (see ISearchHost::SetTimeLeftText), with each
+  //! progress update.
+  std::function<void(const std::string& text)> m_timeLeft;
 };
 
 class CSearchRun {

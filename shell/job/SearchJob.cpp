@@ -25,6 +25,9 @@ CSearchJob::CSearchJob(QObject* parent) : QObject(parent) {
     emit countTextChanged(QString::fromUtf8(countText.data(), static_cast<qsizetype>(countText.size())));
   };
   events.m_ended = [this] { emit finished(); };
+  events.m_timeLeft = [this](const std::string& text) {
+    emit timeLeftChanged(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  };
   m_run = std::make_unique<CSearchRun>(std::move(post), std::move(events));
 }
 

@@ -35,6 +35,7 @@ class CSearchJob : public QObject {
  signals:
   void progressChanged(int position);
   void countTextChanged(const QString& text);
+  void timeLeftChanged(const QString& text);
   //! The worker has ended; TakeResult gives its routes.
   void finished();
 

@@ -3,6 +3,7 @@
 #include "catalogue/CText.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,6 +31,12 @@ CSearchingDlg::CSearchingDlg(QWidget* parent)
   m_pCount->SetLabelBold(true);
   m_pCount->SetLabelColour(QColor(0, 255, 0));
 
+  m_pTimeLeft = new QLabel(this);
+  m_pTimeLeft->setObjectName("timeLeft");
+  m_pTimeLeft->setAlignment(Qt::AlignCenter);
+  // A line of its own from the start, so the window keeps its size when it fills.
+  m_pTimeLeft->setMinimumHeight(m_pTimeLeft->fontMetrics().height());
+
   m_pStop = new QPushButton(QStringLiteral("Stop Search"), this);
   m_pStop->setObjectName("stopButton");
   m_pStop->setDefault(true);
@@ -38,6 +45,7 @@ CSearchingDlg::CSearchingDlg(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_pProgress);
   layout->addWidget(m_pCount);
+  layout->addWidget(m_pTimeLeft);
   layout->addWidget(m_pStop, 0, Qt::AlignHCenter);
   setMinimumWidth(280);
 }
@@ -46,6 +54,7 @@ void CSearchingDlg::Open(QWidget* owner) {
   m_bFinishing = false;
   m_pProgress->setValue(0);
   m_pCount->setText(QStringLiteral("0"));
+  m_pTimeLeft->clear();
   adjustSize();
   if (owner != nullptr) {
     winId();  // the native window must exist to take a transient parent
@@ -71,6 +80,10 @@ void CSearchingDlg::SetCountText(const QString& text) {
   // Shown with its digits grouped, so that billions can be read at a glance.
   const QString shown = QString::fromStdString(GroupDigits(text.toStdString()));
   if (m_pCount->text() != shown) m_pCount->setText(shown);
+}
+
+void CSearchingDlg::SetTimeLeftText(const QString& text) {
+  if (m_pTimeLeft->text() != text) m_pTimeLeft->setText(text);
 }
 
 void CSearchingDlg::OnStopSearch() { emit stopRequested(); }

@@ -1,6 +1,7 @@
 #pragma once
 //! The "Searching..." window shown while a Find Routes job runs: a progress
-//! bar (0..100), the bold green count of routes found and "Stop Search".
+//! bar (0..100), the bold green count of routes found, the time the search
+//! is estimated to run still (empty until it is known) and "Stop Search".
 //!
 //! It is a window of its own, not a child of the main window, so that it
 //! stays usable while the main window is disabled; the main window is its
@@ -11,6 +12,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class CHyperlinkStatic;
@@ -29,8 +31,10 @@ class CSearchingDlg : public QDialog {
 
   void SetProgress(int position);
   void SetCountText(const QString& text);
+  void SetTimeLeftText(const QString& text);
 
   QPushButton* StopButton() const { return m_pStop; }
+  QLabel* TimeLeft() const { return m_pTimeLeft; }
   QProgressBar* ProgressBar() const { return m_pProgress; }
   CHyperlinkStatic* CountText() const { return m_pCount; }
 
@@ -49,6 +53,7 @@ class CSearchingDlg : public QDialog {
  private:
   CHyperlinkStatic* m_pCount = nullptr;
   QProgressBar* m_pProgress = nullptr;
+  QLabel* m_pTimeLeft = nullptr;
   QPushButton* m_pStop = nullptr;
   bool m_bFinishing = false;
 };

@@ -20,6 +20,7 @@ void CWayfindDlg::ConnectSearchJob() {
   });
   connect(&m_searchJob, &CSearchJob::progressChanged, &m_dlgSearching, &CSearchingDlg::SetProgress);
   connect(&m_searchJob, &CSearchJob::countTextChanged, &m_dlgSearching, &CSearchingDlg::SetCountText);
+  connect(&m_searchJob, &CSearchJob::timeLeftChanged, &m_dlgSearching, &CSearchingDlg::SetTimeLeftText);
   connect(&m_searchJob, &CSearchJob::finished, this, &CWayfindDlg::OnSearchJobEnded);
   m_pSpareTimer = new QTimer(this);
   m_pSpareTimer->setObjectName("spareMemoryTimer");

@@ -64,6 +64,7 @@ struct Recorder {
   std::thread::id windowThread = std::this_thread::get_id();
   std::vector<std::string> messages;
   std::vector<std::pair<int, std::string>> updates;
+  std::string timeLeft;
   int ended = 0;
   bool offThread = false;
 
@@ -80,6 +81,10 @@ struct Recorder {
             [this] {
               offThread |= std::this_thread::get_id() != windowThread;
               ++ended;
+            },
+            [this](const std::string& text) {
+              offThread |= std::this_thread::get_id() != windowThread;
+              timeLeft = text;
             }};
   }
 };
@@ -97,6 +102,7 @@ TEST(SearchRun, UpdatesNeverHoldTheWorkerAndTheLastOneArrivesBeforeTheEnd) {
                           for (int i = 1; i <= 100000; ++i) {
                             host.SetProgress(i % 101);
                             host.SetCountText(std::to_string(i) + " Routes Found");
+                            if (i == 50000) host.SetTimeLeftText("about 1 min left");
                           }
                           host.SetProgress(100);
                           searched = true;
@@ -112,6 +118,7 @@ TEST(SearchRun, UpdatesNeverHoldTheWorkerAndTheLastOneArrivesBeforeTheEnd) {
   EXPECT_EQ(recorder.ended, 1);
   ASSERT_FALSE(recorder.updates.empty());
   EXPECT_EQ(recorder.updates.back(), std::make_pair(100, std::string("100000 Routes Found")));
+  EXPECT_EQ(recorder.timeLeft, "about 1 min left");
   EXPECT_FALSE(run.IsRunning());
   const SearchResult result = run.TakeResult();
   ASSERT_EQ(result.m_aRoutes.size(), 1u);

@@ -66,6 +66,7 @@ SearchResult EndlessSearch(const CCatalogue&, const SearchRequest&, ISearchHost&
     found.Add(1000.0 - n, stops);
     host.SetProgress(n % 101);
     host.SetCountText(std::to_string(n + 1) + " Routes Found");
+    if (n == 10) host.SetTimeLeftText("about 2 min left");
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   result.m_aRoutes = CRouteOrder(std::move(found));
@@ -178,6 +179,7 @@ class SearchWindowTest : public QObject {
     QCOMPARE(dlg.CountText()->font().weight(), QFont::Bold);
     QCOMPARE(dlg.CountText()->LabelColour(), QColor(0, 255, 0));
     QCOMPARE(dlg.CountText()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QVERIFY(dlg.TimeLeft()->text().isEmpty());
     QCOMPARE(dlg.StopButton()->text(), QString("Stop Search"));
     QVERIFY(!(dlg.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!(dlg.windowFlags() & Qt::WindowSystemMenuHint));
@@ -273,6 +275,7 @@ class SearchWindowTest : public QObject {
 
     const QString before = progress.CountText()->text();
     QTRY_VERIFY(progress.CountText()->text() != before);  // the count keeps moving
+    QTRY_COMPARE(progress.TimeLeft()->text(), QString("about 2 min left"));
     QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
     QTRY_VERIFY(!dlg.IsSearching());
   }
