@@ -21,8 +21,6 @@ constexpr Pos kStart = kInherited - 1;                        //!< the source it
 constexpr std::uint32_t kNoSet = std::numeric_limits<std::uint32_t>::max();
 //! Coordinates up to this keep every square, sum and leg finite.
 constexpr double kPlainCoord = 1e150;
-//! Sets up to this size are scanned whole rather than sorted by direction.
-constexpr std::size_t kScanWhole = 24;
 
 // One layer: the shortest distance to each position with at most k jumps
 // made before it, and where each came from.
@@ -42,16 +40,20 @@ double Turn(double dx, double dy) {
 }
 
 // A place whose value a place reached from the set's owner might still
-// shorten, with its direction as seen from the owner's departure point
-// (filled in when the set is first sorted).
+// shorten: with the owner's step to it, then (once the set is sorted) its
+// direction as seen from the owner's departure point.
 struct Near {
-  double m_dfTurn;
+  double m_dfKey;
   Pos m_nPos;
 };
+
+// Whether a walk on from a place reached by a step may still shorten a
+// place of value `value` that the step reached at `step` (see JumpFront).
+bool MayShorten(double step, double value) { return step < value + (value * 1e-13 + 1e-149); }
 struct NearSet {
   Pos m_nOwner;
   std::size_t m_nBegin, m_nEnd;
-  bool m_bSorted;
+  bool m_bSorted;  //!< by direction; only the sets some place walks on from are
 };
 
 }  // namespace
@@ -90,6 +92,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   std::vector<Near> near;
   std::vector<NearSet> sets;
   std::vector<std::uint32_t> setOf(n, kNoSet);
+  std::vector<std::uint32_t> slot(n, 0);  //!< a place's entry in the set it walks on from
   std::vector<Pos> jumps;
   for (std::size_t k = 0; k <= n && !cancel.load(); ++k) {
     Layer layer;
@@ -130,7 +133,8 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // The steps also gather, as the set of `from`, every place a walk on
     // from a place reached by them might still shorten (see walkOn). A
     // place x is gathered when d < v + (1e-13 v + 1e-149), v its value
-    // after the step and d = base + leg(from, x) (the step). The tree is
+    // after the step and d = base + leg(from, x) (the step), and a set is
+    // rid of the places whose values fell below that before it is sorted. The tree is
     // asked with base - sigma, so a box it skips holds no such place: with
     // L >= B the rounded leg to x and the box's rounded distance, each
     // rounding monotone, L + (base - sigma) >= B + (base - sigma) >= the
@@ -153,8 +157,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
         } else if (jump && d == now && layer.m_aFrom[v] != kInherited && from < layer.m_aFrom[v]) {
           layer.m_aFrom[v] = from;
         }
-        const double kept = layer.m_aDist[v];
-        if (plain && d < kept + (kept * 1e-13 + 1e-149)) near.push_back({0.0, v});
+        if (plain && MayShorten(d, layer.m_aDist[v])) near.push_back({d, v});
       });
       if (!plain) return;
       setOf[from] = static_cast<std::uint32_t>(sets.size());
@@ -200,54 +203,74 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // below d + 3 maxCoord, with room), and with a = |u-p| > 4 delta the
     // law of cosines gives 4 a |x-p| sin^2(phi/2) = 2 g (|x-p| - a) + g^2,
     // so sin^2(phi/2) < delta / a and the angle phi at p between u and x
-    // is below pi sqrt(delta / a). The set is sorted by direction once,
-    // and only the directions that close to u's are tried.
-    const auto walkOn = [&](Pos u, double d, Pos q) {
-      NearSet& set = sets[setOf[q]];
-      const auto tryStep = [&](const Near& x) {
-        if (x.m_nPos == u) return;
-        const double e = d + graph.AnyLeg(u, x.m_nPos);
-        if (e < layer.m_aDist[x.m_nPos]) shorten(x.m_nPos, e, u);
-      };
-      const auto tryRange = [&](double lo, double hi) {
-        const auto first = std::lower_bound(near.begin() + std::ptrdiff_t(set.m_nBegin),
-                                            near.begin() + std::ptrdiff_t(set.m_nEnd), lo,
-                                            [](const Near& x, double v) { return x.m_dfTurn < v; });
-        for (auto it = first; it != near.begin() + std::ptrdiff_t(set.m_nEnd) && it->m_dfTurn <= hi; ++it) tryStep(*it);
-      };
-      const MapPoint apex = graph.DeparturePointOf(q);
-      const MapPoint at = own[u];
-      const double a = PointDistance(at, apex);
+    // is below pi sqrt(delta / a). The set is sorted by direction, and
+    // `behind` calls `visit` for the places whose directions are that
+    // close to u's, going both ways round from u's own entry.
+    const auto behind = [&](Pos u, double d, Pos q, auto&& visit) {
+      const NearSet& set = sets[setOf[q]];
+      const std::size_t begin = set.m_nBegin, m = set.m_nEnd - set.m_nBegin;
+      const double a = PointDistance(own[u], graph.DeparturePointOf(q));
       const double delta = 1e-13 * (2.0 * d + 8.0 * maxCoord + 4.0) + 1e-150;
       // Directions are within a few units in the last place; the slack
       // covers that and the rounding of a.
       const double width = 3.2 * std::sqrt(delta / a) + 1e-12;
-      if (set.m_nEnd - set.m_nBegin <= kScanWhole || !(a > 5.0 * delta) || !(width < 1.0)) {
-        for (std::size_t i = set.m_nBegin; i < set.m_nEnd; ++i) tryStep(near[i]);
+      const std::size_t i = slot[u];
+      if (!(a > 5.0 * delta) || !(width < 1.0) || !set.m_bSorted || i < begin || i - begin >= m ||
+          near[i].m_nPos != u) {
+        for (std::size_t j = begin; j < begin + m; ++j) {
+          if (near[j].m_nPos != u) visit(near[j].m_nPos);
+        }
         return;
       }
-      if (!set.m_bSorted) {
-        for (std::size_t i = set.m_nBegin; i < set.m_nEnd; ++i) {
-          const MapPoint x = own[near[i].m_nPos];
-          near[i].m_dfTurn = Turn(x.lat - apex.lat, x.lon - apex.lon);
-        }
-        std::sort(near.begin() + std::ptrdiff_t(set.m_nBegin), near.begin() + std::ptrdiff_t(set.m_nEnd),
-                  [](const Near& x, const Near& y) { return x.m_dfTurn < y.m_dfTurn; });
-        set.m_bSorted = true;
+      const double turn = near[i].m_dfKey;
+      std::size_t seen = 0;
+      for (std::size_t step = 1; step < m; ++step, ++seen) {
+        const Near& x = near[begin + (i - begin + step) % m];
+        const double gap = x.m_dfKey >= turn ? x.m_dfKey - turn : x.m_dfKey - turn + 4.0;
+        if (gap > width) break;
+        visit(x.m_nPos);
       }
-      const double turn = Turn(at.lat - apex.lat, at.lon - apex.lon);
-      const double lo = turn - width, hi = turn + width;
-      if (lo < 0.0) {
-        tryRange(lo + 4.0, 4.0);
-        tryRange(0.0, hi);
-      } else if (hi >= 4.0) {
-        tryRange(lo, 4.0);
-        tryRange(0.0, hi - 4.0);
-      } else {
-        tryRange(lo, hi);
+      for (std::size_t step = 1; step + seen < m; ++step) {
+        const Near& x = near[begin + (i - begin + m - step) % m];
+        const double gap = turn >= x.m_dfKey ? turn - x.m_dfKey : turn - x.m_dfKey + 4.0;
+        if (gap > width) break;
+        visit(x.m_nPos);
       }
     };
-    // Jumps: the portals the layer before reached anew lead into this one.
+    // Sorts by direction the sets some place reached anew walks on from,
+    // without the places it can no longer shorten, and tells each place
+    // that walks on from one its own entry.
+    const auto sortSets = [&]() {
+      for (Pos v = 0; v < n; ++v) {
+        const Pos q = layer.m_aFrom[v];
+        if (changed[v] && !portal[v] && q < kStart && setOf[q] != kNoSet) sets[setOf[q]].m_bSorted = true;
+      }
+      for (NearSet& set : sets) {
+        if (!set.m_bSorted) continue;
+        const MapPoint apex = graph.DeparturePointOf(set.m_nOwner);
+        const auto first = near.begin() + std::ptrdiff_t(set.m_nBegin);
+        auto last = near.begin() + std::ptrdiff_t(set.m_nEnd);
+        last = std::remove_if(first, last, [&](const Near& x) { return !MayShorten(x.m_dfKey, layer.m_aDist[x.m_nPos]); });
+        set.m_nEnd = static_cast<std::size_t>(last - near.begin());
+        for (auto it = first; it != last; ++it) {
+          const MapPoint x = own[it->m_nPos];
+          it->m_dfKey = Turn(x.lat - apex.lat, x.lon - apex.lon);
+        }
+        std::sort(first, last, [](const Near& x, const Near& y) { return x.m_dfKey < y.m_dfKey; });
+        for (std::size_t i = set.m_nBegin; i < set.m_nEnd; ++i) {
+          if (layer.m_aFrom[near[i].m_nPos] == set.m_nOwner) slot[near[i].m_nPos] = static_cast<std::uint32_t>(i);
+        }
+      }
+    };
+    // Whether `u` walks on from a set (left where it arrives, reached by a
+    // step that gathered one).
+    const auto fromSet = [&](Pos u) {
+      const Pos q = layer.m_aFrom[u];
+      const MapPoint leave = graph.DeparturePointOf(u);
+      return q < kStart && setOf[q] != kNoSet && leave.lat == own[u].lat && leave.lon == own[u].lon;
+    };
+    // Jumps: the portals the layer before reached anew lead into this one;
+    // in the first layer the source walks on, the first place to.
     if (k > 0) {
       const std::vector<double>& before = layers.back().m_aDist;
       jumps.clear();
@@ -257,25 +280,30 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       std::sort(jumps.begin(), jumps.end(),
                 [&](Pos a, Pos b) { return before[a] < before[b] || (before[a] == before[b] && a < b); });
       for (const Pos u : jumps) stepAll(u, before[u], true);
+    } else if (!portal[s] && s != t) {
+      stepAll(s, 0.0, false);
     }
     // Walks: from the places reached anew in this layer that are no
     // portals, in increasing order of their values, ties to the lower
-    // position.
+    // position. A walk through a set that can try no place shortens
+    // nothing, whenever it is made, so it is left out.
+    if (plain) sortSets();
     walking = true;
     for (Pos v = 0; v < n; ++v) {
-      if (changed[v] && !portal[v]) queue.push({layer.m_aDist[v], v});
+      if (!changed[v] || portal[v] || v == t || (k == 0 && v == s)) continue;
+      bool tries = !fromSet(v);
+      if (!tries) behind(v, layer.m_aDist[v], layer.m_aFrom[v], [&](Pos) { tries = true; });
+      if (tries) queue.push({layer.m_aDist[v], v});
     }
     while (!queue.empty()) {
       const auto [d, u] = queue.top();
       queue.pop();
-      if (d != layer.m_aDist[u]) continue;
-      if (u == t) continue;
-      const Pos q = layer.m_aFrom[u];
-      const MapPoint leave = graph.DeparturePointOf(u);
-      if (q == kStart) {
-        stepAll(u, d, false);
-      } else if (q < kStart && setOf[q] != kNoSet && leave.lat == own[u].lat && leave.lon == own[u].lon) {
-        walkOn(u, d, q);
+      if (d != layer.m_aDist[u] || u == t) continue;
+      if (fromSet(u)) {
+        behind(u, d, layer.m_aFrom[u], [&](Pos x) {
+          const double e = d + graph.AnyLeg(u, x);
+          if (e < layer.m_aDist[x]) shorten(x, e, u);
+        });
       } else {
         const std::optional<ImprovableTree::Wake> wake = wakeOf(u, d);
         stepWake(u, d, wake ? &*wake : nullptr);

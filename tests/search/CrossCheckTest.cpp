@@ -355,7 +355,8 @@ TEST(CrossCheck, JumpChoicesMatchesPlainLayersOnLargerWorlds) {
     bool halves;  // coordinates on halves, else on integers
     int exitless;  // of the portals, those without an exit in the file
   };
-  const Case cases[] = {{40, 60, 12, 45, true, 0}, {60, 4, 30, 30, false, 10}, {6, 10, 150, 60, false, 20}};
+  const Case cases[] = {
+      {40, 60, 12, 45, true, 0}, {60, 4, 30, 30, false, 10}, {6, 10, 150, 60, false, 20}, {300, 3, 25, 12, false, 6}};
   for (std::uint64_t which = 0; which < std::size(cases); ++which) {
     const Case& kase = cases[which];
     for (int seed = 1; seed <= kase.seeds; ++seed) {
