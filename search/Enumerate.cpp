@@ -15,6 +15,14 @@ namespace {
 // threads and cutting the tree into pieces costs more than it saves.
 constexpr std::uint64_t kDefaultSplitAfterNodes = std::uint64_t{1} << 14;
 
+// Routes are stored as positions in the waypoint set, each ending at the
+// destination.
+StopCoding CodingFor(const WaypointGraph& graph, bool wide) {
+  std::vector<LocIdx> table(graph.Size());
+  for (Pos p = 0; p < graph.Size(); ++p) table[p] = graph.Catalogue(p);
+  return StopCoding(std::move(table), graph.Destination(), wide);
+}
+
 }  // namespace
 
 EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options, IProgressSink& sink,
@@ -30,6 +38,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
   RouteBudget budget(options.m_nMaxRouteBytes, options.m_nMaxRoutes, options.m_nThreads, cancel);
   RouteStore store;
   try {
+    store.m_coding = CodingFor(graph, options.m_bWideStops);
     Searcher searcher(graph, ListLimit(options), budget, cancel);
     searcher.ReportTo(&sink, options.m_estimate);
     if (options.m_nThreads > 1) {
@@ -45,7 +54,7 @@ EngineOutcome Enumerate(const WaypointGraph& graph, const EngineOptions& options
       // over every thread, after the routes found so far.
       Tally tally{searcher.Nodes(), searcher.Found()};
       std::vector<Piece> rest = searcher.Remaining(tally);
-      EngineOutcome more = SearchPieces(graph, options, budget, sink, cancel, std::move(rest), tally);
+      EngineOutcome more = SearchPieces(graph, options, budget, store.m_coding, sink, cancel, std::move(rest), tally);
       out.m_aChunks.reserve(store.m_aBlocks.size() + more.m_aChunks.size());
       MoveBlocks(store, out.m_aChunks);
       for (CRouteList& chunk : more.m_aChunks) out.m_aChunks.push_back(std::move(chunk));

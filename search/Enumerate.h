@@ -38,6 +38,9 @@ struct EngineOptions {
   std::uint64_t m_nMaxRoutes = 0;         //!< routes kept at most; 0: no limit
   //! How the size of what is left of the tree is estimated for progress.
   EstimateOptions m_estimate;
+  //! Stops stored in two words even where the waypoints would allow one
+  //! (as they are where there are 65,536 or more).
+  bool m_bWideStops = false;
 };
 
 struct EngineOutcome {

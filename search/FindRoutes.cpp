@@ -195,6 +195,7 @@ class RouteSearch {
       engineOptions.m_nSplitAfterNodes = options.m_nSplitAfterNodes;
       engineOptions.m_nPieceNodes = options.m_nPieceNodes;
       engineOptions.m_nListCandidates = options.m_nListCandidates;
+      engineOptions.m_bWideStops = options.m_bWideStops;
       engineOptions.m_nMaxRouteBytes = budget;
       engineOptions.m_nMaxRoutes = options.m_nMaxRoutes;
       engine::EngineOutcome outcome = engine::Enumerate(graph, engineOptions, progress, m_cancel);

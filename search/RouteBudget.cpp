@@ -45,8 +45,9 @@ double FromKey(std::uint64_t key) {
 // Calls `visit(key, charge)` for every route of `list` in order.
 template <class Visit>
 void ForEachCharge(const CRouteList& list, Visit&& visit) {
+  const bool narrow = list.Coding().Narrow();
   list.ForEachLength([&](std::size_t route, std::size_t stops) {
-    visit(CRouteList::SortKey(list.m_aDistance[route]), RouteCharge(stops));
+    visit(CRouteList::SortKey(list.m_aDistance[route]), RouteCharge(stops, narrow));
   });
 }
 
@@ -78,16 +79,17 @@ bool CompactList(CRouteList& list, Keep&& keep) {
     // Room for all at once: a kept route's record grows at most to the
     // words its stops take, and growing by steps would map and unmap
     // memory on every thread at once.
-    CRouteList kept;
+    CRouteList kept(list.Coding());
     kept.m_aDistance.reserve(list.size());
     kept.m_aCheckpoint.reserve(list.m_aCheckpoint.size());
     kept.m_aWords.reserve(list.m_aWords.size() + list.m_aWords.size() / 4);
-    std::vector<LocIdx> last;
-    list.ForEach([&](std::size_t route, std::span<const LocIdx> stops) {
+    std::vector<CRouteList::Code> last;
+    list.ForEach([&](std::size_t route, std::span<const CRouteList::Code> stops) {
       if (!keep(CRouteList::SortKey(list.m_aDistance[route]))) return;
       kept.AddAfter(list.m_aDistance[route], stops, CRouteList::SharedStops(last, stops));
       last.assign(stops.begin(), stops.end());
     });
+    FitSmall(kept);
     list = std::move(kept);
     return true;
   } catch (const std::bad_alloc&) {
@@ -231,6 +233,7 @@ CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limit
       CompactList(chunks[c], keep);
     }
   });
+  ReturnFreeMemory();
   return why;
 }
 
@@ -442,6 +445,8 @@ void RouteBudget::NextPhase() {
       break;
     }
     case Phase::Compact:
+      // What the rewrite freed goes back before the stores grow again.
+      if (m_nCutKey != UINT64_MAX) ReturnFreeMemory();
       if (!Stopped()) {
         m_totals.m_nBytes.store(m_kept.m_nBytes, std::memory_order_relaxed);
         m_totals.m_nRoutes.store(m_kept.m_nRoutes, std::memory_order_relaxed);

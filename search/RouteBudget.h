@@ -32,14 +32,17 @@
 namespace wayfind::engine {
 
 //! What a stored route of `stops` stops is charged: its distance, its
-//! entry in the result order, and for its record a header, one word more
-//! and half its stops. Routes found one after the other share most of
-//! their stops, so a record holds a few of them, and every sixteenth route
-//! (stored whole) all: on the dense searches a route takes about four
-//! fifths of its charge. The charge depends on the route alone, so the
-//! routes kept do not depend on how the routes around them are stored.
-constexpr std::size_t RouteCharge(std::size_t stops) {
-  return sizeof(double) + CRouteOrder::kEntryBytes + (2 + stops / 2) * sizeof(CRouteList::Words::value_type) + 1;
+//! entry in the result order, its share of the checkpoints, and for its
+//! record a header, three stops and a sixteenth of its stops (one word each
+//! when `narrow`, two otherwise). Routes found one after the other share
+//! most of their stops, so a record holds a few of them, and every
+//! sixteenth route (stored whole) all: on the dense searches a route takes
+//! about its charge, spare room in its arrays included. The charge depends on the route alone,
+//! so the routes kept do not depend on how the routes around them are
+//! stored.
+constexpr std::size_t RouteCharge(std::size_t stops, bool narrow) {
+  const std::size_t word = sizeof(CRouteList::Word);
+  return sizeof(double) + CRouteOrder::kEntryBytes + 1 + word * (1 + (3 + stops / 16) * (narrow ? 1 : 2));
 }
 
 //! The limits of what is kept: charged bytes and routes (0: no route limit).

@@ -6,12 +6,13 @@
 //! among equal distances the route found later comes first, so counted by
 //! route number the one found first gets the smaller number.
 //!
-//! Ordering moves no route: it sorts one key per route and keeps, per
-//! element, where its route lies, adding two words per route. A large
-//! set is sorted in the background: route 1, the shortest, is known at
-//! once from one pass over the keys, so the end of a large search (and a
-//! Stop) shows it without waiting; asking for any other route waits for
-//! the sort.
+//! Ordering moves no route: it sorts one 8-byte entry per route, the
+//! route's number in found order below as much of its distance's sort key
+//! as fits above it (routes whose entries cannot tell them apart are put
+//! in order by their whole keys). A large set is sorted in the background:
+//! route 1, the shortest, is known at once from one pass over the keys, so
+//! the end of a large search (and a Stop) shows it without waiting; asking
+//! for any other route waits for the sort.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +39,7 @@ class CRouteOrder {
   static CRouteOrder Sort(std::vector<CRouteList>&& found, unsigned threads, bool whole = true);
 
   //! Bytes the order takes per route.
-  static constexpr std::size_t kEntryBytes = 16;
+  static constexpr std::size_t kEntryBytes = 8;
 
   std::size_t size() const { return m_pState ? m_pState->m_nSize : 0; }
   bool empty() const { return size() == 0; }
@@ -58,44 +59,56 @@ class CRouteOrder {
   static void ReleaseSpares();
 
  private:
-  static constexpr int kRouteBits = 40;
+  //! A route's entry: its number in found order in the low bits, above
+  //! them its sort key less the smallest, shifted right as far as needed
+  //! to fit. Entries compare as the routes do, except those whose keys
+  //! differ only in the bits shifted out.
+  using Entry = std::uint64_t;
+  static_assert(sizeof(Entry) == kEntryBytes);
+  using RankedArray = std::vector<Entry, NoInit<Entry>>;
 
-  //! A route's sort key and its (block, route) place.
-  struct Ranked {
-    std::uint64_t key;
-    std::uint64_t place;
+  //! How the entries of one set of routes are made.
+  struct Packing {
+    std::uint64_t m_nMinKey = 0;
+    int m_nKeyShift = 0;    //!< bits of the key shifted out
+    int m_nNumberBits = 0;  //!< bits of the found number
+    Entry Make(std::uint64_t key, std::size_t number) const {
+      return ((key - m_nMinKey) >> m_nKeyShift) << m_nNumberBits | number;
+    }
+    std::size_t Number(Entry e) const {
+      return static_cast<std::size_t>(e & ((Entry{1} << m_nNumberBits) - 1));
+    }
+    //! Whether two entries are tied on the key bits they hold.
+    bool Tied(Entry a, Entry b) const { return (a >> m_nNumberBits) == (b >> m_nNumberBits); }
   };
-  static_assert(sizeof(Ranked) == kEntryBytes);
-  using RankedArray = std::vector<Ranked, NoInit<Ranked>>;
 
   struct Place {
     std::size_t block;
     std::size_t route;
   };
-  static Place Unpack(std::uint64_t v) {
-    return {static_cast<std::size_t>(v >> kRouteBits),
-            static_cast<std::size_t>(v & ((std::uint64_t{1} << kRouteBits) - 1))};
-  }
+  //! Block and route of the route found `number`th, `first` the found
+  //! number of each block's first route (and the count of all at the end).
+  static Place Locate(const std::vector<std::size_t>& first, std::size_t number);
   Place Where(std::size_t element) const;
-  static std::uint64_t Pack(std::size_t block, std::size_t route) {
-    return (static_cast<std::uint64_t>(block) << kRouteBits) | route;
-  }
   struct KeyRange;
+  struct Sorting;
   template <class Visit>
   static void ForRoutes(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
                         std::size_t lo, std::size_t hi, Visit&& visit);
-  template <class Count>
-  static void SortRanked(Ranked* a, std::size_t m, std::vector<Ranked>& spare);
-  static void SortBucket(Ranked* a, std::size_t m, std::vector<Ranked>& spare);
-  static void SortAll(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
-                      const KeyRange& range, RankedArray& order, unsigned threads);
-  static void SortFast(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
-                       const KeyRange& range, RankedArray& order, unsigned threads);
+  static void SortEntries(Entry* a, std::size_t m, std::vector<Entry>& spare);
+  static void SortInPlace(Entry* a, std::size_t m, std::vector<Entry>& spare);
+  static void SortBucket(const Sorting& s, Entry* a, std::size_t m, std::vector<Entry>& spare);
+  static void SortTied(const Sorting& s, Entry* a, std::size_t m);
+  static void SortAll(const Sorting& s, RankedArray& order, unsigned threads);
+  static void SortFast(const Sorting& s, RankedArray& order, unsigned threads);
 
   struct State {
     std::vector<CRouteList> m_aBlocks;
+    //! The found number of each block's first route, and the count of all.
+    std::vector<std::size_t> m_aFirst;
     std::size_t m_nSize = 0;
-    std::uint64_t m_nShortest = 0;  //!< (block, route) of route 1
+    std::size_t m_nShortest = 0;  //!< the found number of route 1
+    Packing m_packing;
     //! Per rank, ascending (distance, found order); written by the
     //! background sort until it has ended.
     RankedArray m_aOrder;

@@ -4,6 +4,7 @@
 //! once filled. What they may take is in search/RouteBudget.h.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "catalogue/CLocation.h"
@@ -20,6 +21,10 @@ constexpr std::size_t kBlockRoutes = kBlockWords / 2;
 //! Routes found for one piece of the search tree, in found order, in
 //! blocks of at most kBlockWords words.
 struct RouteStore {
+  //! A store whose routes' stops are written as `coding` says.
+  explicit RouteStore(StopCoding coding = {}) : m_coding(std::move(coding)) {}
+
+  StopCoding m_coding;
   std::vector<CRouteList> m_aBlocks;
   //! Words a block holds at most (a search with a small budget takes
   //! smaller blocks, so that a block cut in a trim takes little beside it).
@@ -35,7 +40,21 @@ CRouteList& BlockFor(RouteStore& store, std::size_t most);
 
 //! Stores a route whose first `shared` stops are those of the last route
 //! stored; returns the words it took.
-std::size_t AddRoute(RouteStore& store, double distance, const LocIdx* stops, std::size_t count, std::size_t shared);
+std::size_t AddRoute(RouteStore& store, double distance, const CRouteList::Code* stops, std::size_t count,
+                     std::size_t shared);
+
+//! Frees what a small list has room for beyond its routes. A split search
+//! fills thousands of small stores, each grown by doubling, and a cut
+//! writes their kept routes anew: that room would stay with the allocator.
+void FitSmall(CRouteList& list) noexcept;
+
+//! Once no more routes go into `store`: fits its last block.
+void Finish(RouteStore& store) noexcept;
+
+//! Gives the memory the allocator holds free back to the system: after a
+//! cut has freed many small arrays, it would otherwise stay with the
+//! process and count against the budget.
+void ReturnFreeMemory() noexcept;
 
 //! Moves the blocks of `store` that hold routes to the end of `out`,
 //! leaving `store` empty.

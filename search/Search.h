@@ -87,6 +87,9 @@ struct SearchOptions {
   //! kept as a list rather than as bits; 0 means the default (32), more
   //! than the default counts as the default.
   std::size_t m_nListCandidates = 0;
+  //! Stored routes write each stop in two 16-bit words, as they do when
+  //! there are 65,536 waypoints or more, instead of one.
+  bool m_bWideStops = false;
 };
 
 struct SearchRequest {

@@ -23,7 +23,6 @@ End Searcher::Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
   m_nTop = top;
   for (std::size_t i = 0; i < top; ++i) {
     m_aPath[i] = prefix[i];
-    m_aPathIdx[i] = m_g.Catalogue(prefix[i]);
     Block(i, Blocked(i - 1), m_g.BarredBy(prefix[i]));
   }
   Enter(top, prefix[top], dist);
@@ -53,7 +52,7 @@ End Searcher::Run(std::span<const Pos> prefix, double dist, RouteStore& store) {
     // Abandoned unless within the cutoff, so a NaN total never goes on.
     if (!(total <= cutoff)) continue;
     if (x == destination) {
-      m_aPathIdx[level + 1] = m_g.Catalogue(x);
+      m_aPath[level + 1] = x;
       if (length > 2) Store(store, length, total);
       continue;
     }
@@ -78,7 +77,6 @@ std::vector<Piece> Searcher::Remaining(Tally& tally) const {
 
 inline void Searcher::Enter(std::size_t level, Pos at, double dist) {
   m_aPath[level] = at;
-  m_aPathIdx[level] = m_g.Catalogue(at);
   m_nClean = std::min(m_nClean, level);
   m_aDist[level] = dist;
   m_aCursor[level] = 0;
@@ -154,9 +152,9 @@ inline bool Searcher::Settle(RouteStore& store, std::size_t level, Pos x, double
   ++m_nNodes;
   const double routeTotal = total + head.m_aLeg[0];
   if (!(routeTotal <= m_g.Cutoff())) return true;
-  m_aPathIdx[level + 1] = m_g.Catalogue(x);
+  m_aPath[level + 1] = x;
   m_nClean = std::min(m_nClean, level + 1);
-  m_aPathIdx[level + 2] = m_g.Catalogue(destination);
+  m_aPath[level + 2] = destination;
   Store(store, length, routeTotal);
   return true;
 }
@@ -249,7 +247,7 @@ inline void Searcher::Store(RouteStore& store, std::size_t length, double total)
   ++m_nFound;
   // Longer than every route that can still be kept.
   if (!(total <= m_dfAccept)) return;
-  // The destination is written anew for every route.
+  // The destination ends every route: the coding does not write it.
   const std::size_t shared = std::min(m_nClean, length - 1);
   const std::size_t most = CRouteList::MaxWords(length);
   if (most > m_nWordsLeft || m_nRoutesLeft == 0) {
@@ -264,11 +262,11 @@ inline void Searcher::Store(RouteStore& store, std::size_t length, double total)
       return;
     }
   }
-  const std::size_t words = m_pBlock->AddAfter(total, std::span<const LocIdx>(m_aPathIdx.data(), length), shared);
+  const std::size_t words = m_pBlock->AddAfter(total, std::span<const Pos>(m_aPath.data(), length), shared);
   m_nWordsLeft -= words;
   --m_nRoutesLeft;
   m_nClean = length;
-  m_pending.m_nBytes += RouteCharge(length);
+  m_pending.m_nBytes += RouteCharge(length, m_pBlock->Coding().Narrow());
   ++m_pending.m_nRoutes;
   if (m_pending.m_nBytes >= m_budget.Batch()) {
     if (m_budget.Charge(store, m_pending)) Rewritten();

@@ -50,7 +50,6 @@ class Searcher {
         m_cancel(cancel),
         m_dfLimit(g.PruneLimit()),
         m_aPath(g.Size() + 1),
-        m_aPathIdx(g.Size() + 1),
         m_aDist(g.Size() + 1),
         m_aCursor(g.Size() + 1),
         m_aListEnd(g.Size() + 1),
@@ -93,7 +92,11 @@ class Searcher {
   // The list end of a level whose candidates are bits.
   static constexpr std::size_t kBitsLevel = ~std::size_t{0};
 
-  void Flush(RouteStore& store) { m_budget.End(store, m_pending); }
+  void Flush(RouteStore& store) {
+    Unhook();
+    Finish(store);
+    m_budget.End(store, m_pending);
+  }
   [[gnu::always_inline]] void Enter(std::size_t level, Pos at, double dist);
   bool Settle(RouteStore& store, std::size_t level, Pos x, double total);
   void EnterMany(std::size_t level, Pos at, double dist, const std::uint64_t* above, const std::uint64_t* bar,
@@ -141,8 +144,9 @@ class Searcher {
   CRouteList* m_pBlock = nullptr;
   std::size_t m_nWordsLeft = 0;
   std::size_t m_nRoutesLeft = 0;
+  //! The path; past the level being searched, the stops of the route
+  //! last stored.
   std::vector<Pos> m_aPath;
-  std::vector<LocIdx> m_aPathIdx;  //!< the path as catalogue indexes
   std::vector<double> m_aDist;
   //! Per level: the next candidate's place in its list, or the word its bits are scanned from.
   std::vector<std::size_t> m_aCursor;

@@ -32,13 +32,14 @@ class SplitSearch {
  public:
   // Searches `pieces` (the rest of a tree in enumeration order), with
   // what was searched before in `tally`.
-  SplitSearch(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget, IProgressSink& sink,
-              const std::atomic<bool>& cancel, std::vector<Piece> pieces, const Tally& tally)
+  SplitSearch(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget, const StopCoding& coding,
+              IProgressSink& sink, const std::atomic<bool>& cancel, std::vector<Piece> pieces, const Tally& tally)
       : m_g(g),
         m_nListLimit(ListLimit(options)),
         m_nThreads(options.m_nThreads),
         m_nPieceNodes(options.m_nPieceNodes != 0 ? options.m_nPieceNodes : kPieceNodes),
         m_budget(budget),
+        m_coding(coding),
         m_sink(sink),
         m_cancel(cancel),
         m_aPieces(std::move(pieces)),
@@ -61,7 +62,7 @@ class SplitSearch {
                      [this](std::size_t a, std::size_t b) { return m_aPieces[a].m_dfDist < m_aPieces[b].m_dfDist; });
     const std::size_t cutPieces = m_aPieces.size();
     m_aAll.assign(std::make_move_iterator(m_aPieces.begin()), std::make_move_iterator(m_aPieces.end()));
-    m_aStores.resize(m_aAll.size());
+    m_aStores.resize(m_aAll.size(), RouteStore(m_coding));
     m_aFollowers.resize(m_aAll.size());
     m_aQueue.assign(subtrees.begin(), subtrees.end());
     std::vector<WorkerSlot> slots(m_nThreads);
@@ -108,9 +109,7 @@ class SplitSearch {
       // Routes found while splitting obey the budget's threshold too.
       if (piece.m_bRoute && piece.m_dfDist <= m_budget.Threshold()) {
         try {
-          std::vector<LocIdx> stops;
-          for (const Pos p : piece.m_aPath) stops.push_back(m_g.Catalogue(p));
-          AddRoute(m_aStores[i], piece.m_dfDist, stops.data(), stops.size(), 0);
+          AddRoute(m_aStores[i], piece.m_dfDist, piece.m_aPath.data(), piece.m_aPath.size(), 0);
         } catch (const std::bad_alloc&) {
           // No room for this one: the others are joined all the same.
           m_budget.Fail();
@@ -200,7 +199,7 @@ class SplitSearch {
         const std::size_t j = m_aAll.size();
         const bool route = p.m_bRoute;
         m_aAll.push_back(std::move(p));
-        m_aStores.emplace_back();
+        m_aStores.emplace_back(m_coding);
         m_aFollowers.emplace_back();
         m_aFollowers[i].push_back(j);
         // The rest's last pieces, the ones nearest the top, are the largest: taken first.
@@ -249,6 +248,7 @@ class SplitSearch {
   const unsigned m_nThreads;
   const std::uint64_t m_nPieceNodes;
   RouteBudget& m_budget;
+  const StopCoding& m_coding;
   IProgressSink& m_sink;
   const std::atomic<bool>& m_cancel;
   std::vector<Piece> m_aPieces;  //!< the pieces cut before the search
@@ -278,9 +278,9 @@ class SplitSearch {
 }  // namespace
 
 EngineOutcome SearchPieces(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget,
-                           IProgressSink& sink, const std::atomic<bool>& cancel, std::vector<Piece> pieces,
-                           const Tally& tally) {
-  return SplitSearch(g, options, budget, sink, cancel, std::move(pieces), tally).Run();
+                           const StopCoding& coding, IProgressSink& sink, const std::atomic<bool>& cancel,
+                           std::vector<Piece> pieces, const Tally& tally) {
+  return SplitSearch(g, options, budget, coding, sink, cancel, std::move(pieces), tally).Run();
 }
 
 }  // namespace wayfind::engine

@@ -15,10 +15,11 @@
 namespace wayfind::engine {
 
 //! Searches `pieces` (the rest of a tree in enumeration order) on
-//! `options.m_nThreads` threads, with what was searched before in `tally`;
-//! progress goes to `sink` on the calling thread.
+//! `options.m_nThreads` threads, with what was searched before in `tally`,
+//! storing routes as `coding` says; progress goes to `sink` on the calling
+//! thread.
 EngineOutcome SearchPieces(const WaypointGraph& g, const EngineOptions& options, RouteBudget& budget,
-                           IProgressSink& sink, const std::atomic<bool>& cancel, std::vector<Piece> pieces,
+                           const StopCoding& coding, IProgressSink& sink, const std::atomic<bool>& cancel, std::vector<Piece> pieces,
                            const Tally& tally);
 
 }  // namespace wayfind::engine

@@ -126,11 +126,13 @@ SearchRun Reference(const CCatalogue& c, const SearchRequest& r) { return RunSea
 SearchRun Engine(const CCatalogue& c, SearchRequest r, unsigned threads) {
   r.m_options.m_nThreads = threads;
   // Split even the smallest search and cut its pieces again and again, so
-  // the split is exercised everywhere; and take the candidates of a stop
-  // with more than one from bits, as a stop with many does.
+  // the split is exercised everywhere; take the candidates of a stop with
+  // more than one from bits, as a stop with many does; and store each stop
+  // in two words, as a search with 65,536 waypoints or more does.
   r.m_options.m_nSplitAfterNodes = threads > 1 ? 1 : 0;
   r.m_options.m_nPieceNodes = threads > 1 ? 2 : 0;
   r.m_options.m_nListCandidates = threads > 1 ? 1 : 0;
+  r.m_options.m_bWideStops = threads > 1;
   return RunSearch(FindRoutes, c, r);
 }
 

@@ -95,20 +95,24 @@ TEST_P(Parallel, LimitsKeepExactlyTheShortestRoutes) {
   struct Case {
     std::size_t bytes;     // 0: the default budget
     std::uint64_t routes;  // 0: no route limit
+    bool wide = false;     // stops in two words, as with 65,536 waypoints or more
   };
   const Case cases[] = {
-      // Room for the search tables (about 1.2 MB here) and some thousands of routes.
-      {1536 * 1024, 0},
+      // Room for the search tables (about 1.2 MB here) and tens of
+      // thousands of routes, not all.
+      {1280 * 1024, 0},
+      {1280 * 1024, 0, true},
       {0, 1},
       {0, all.size() / 3},
       {1536 * 1024, 1000},
       {0, all.size()},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.routes) + " routes");
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.routes) + " routes" + (c.wide ? ", wide" : ""));
     SearchRequest request = AllRoutes(kCutoff, GetParam());
     request.m_options.m_nMaxRouteBytes = c.bytes;
     request.m_options.m_nMaxRoutes = c.routes;
+    request.m_options.m_bWideStops = c.wide;
     RecordingHost host;
     const SearchResult kept = FindRoutes(SampleWorld().m_catalogue, request, host, cancel);
     const auto got = InDisplayOrder(kept.m_aRoutes);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <random>
 
 #include <sys/mman.h>
@@ -104,13 +105,37 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RouteOrderSizes,
 
 // Routes are stored as the stops they share with the one before and the
 // rest: every route reads back whole, across the routes stored whole
-// every so often, with counts beyond half a word, and after routes that
-// share nothing, all of them or more than the next one has.
-TEST(RouteList, GivesBackEveryRoute) {
+// every so often, with counts beyond a byte, and after routes that share
+// nothing, all of them or more than the next one has; with stops as
+// catalogue indexes, and as positions in a table in one word or in two
+// (for a table too large for one, or when asked for), every route ending
+// at the one stop the table's coding leaves unwritten.
+struct CodingCase {
+  const char* m_szName;
+  std::size_t m_nTable;  //!< entries of the table; 0: none
+  bool m_bWide;
+  bool m_bNarrow;  //!< what the list should use
+};
+
+void PrintTo(const CodingCase& c, std::ostream* out) { *out << c.m_szName; }
+
+class RouteListCodings : public ::testing::TestWithParam<CodingCase> {};
+
+TEST_P(RouteListCodings, GivesBackEveryRoute) {
+  const CodingCase c = GetParam();
+  // A table that maps every position somewhere else, so that reading
+  // through it shows.
+  std::vector<LocIdx> table(c.m_nTable);
+  for (std::size_t p = 0; p < table.size(); ++p) table[p] = static_cast<LocIdx>(p * 7 + 3);
+  constexpr LocIdx kLast = 5;
+  const StopCoding coding = c.m_nTable == 0 ? StopCoding() : StopCoding(table, kLast, c.m_bWide);
+  EXPECT_EQ(coding.Narrow(), c.m_bNarrow);
+  const std::size_t codes = c.m_nTable == 0 ? 70000 : c.m_nTable;
+
   std::mt19937_64 rng(11);
   std::vector<std::vector<LocIdx>> routes = {{}, {4}, {4}, {4, 5, 6}, {4, 5}, {9, 5, 6}};
   std::vector<LocIdx> longRoute(70000);
-  std::iota(longRoute.begin(), longRoute.end(), LocIdx{0});
+  for (std::size_t i = 0; i < longRoute.size(); ++i) longRoute[i] = static_cast<LocIdx>((i * 13 + 1) % codes);
   routes.push_back(longRoute);
   longRoute.back() = 3;
   routes.push_back(longRoute);  // shares 69,999 stops
@@ -122,7 +147,10 @@ TEST(RouteList, GivesBackEveryRoute) {
     for (std::uint64_t k = 1 + rng() % 5; k > 0; --k) next.push_back(static_cast<LocIdx>(rng() % 50));
     routes.push_back(next);
   }
-  CRouteList list, told;
+  if (c.m_nTable != 0) {
+    for (std::vector<LocIdx>& route : routes) route.push_back(kLast);
+  }
+  CRouteList list(coding), told(coding);
   for (std::size_t r = 0; r < routes.size(); ++r) {
     list.Add(static_cast<double>(r), routes[r]);
     std::size_t shared = 0;
@@ -131,19 +159,36 @@ TEST(RouteList, GivesBackEveryRoute) {
   }
   ASSERT_EQ(list.size(), routes.size());
   for (std::size_t r = 0; r < routes.size(); ++r) {
-    EXPECT_EQ(list.Stops(r), routes[r]) << "route " << r;
-    EXPECT_EQ(told.Stops(r), routes[r]) << "route " << r;
+    std::vector<LocIdx> stops = routes[r];
+    for (LocIdx& stop : stops) stop = c.m_nTable == 0 ? stop : table[stop];
+    EXPECT_EQ(list.Stops(r), stops) << "route " << r;
+    EXPECT_EQ(told.Stops(r), stops) << "route " << r;
     EXPECT_EQ(list.Distance(r), static_cast<double>(r));
   }
   std::size_t visited = 0;
-  list.ForEach([&](std::size_t r, std::span<const LocIdx> stops) {
+  list.ForEach([&](std::size_t r, std::span<const CRouteList::Code> stops) {
     EXPECT_TRUE(std::equal(stops.begin(), stops.end(), routes[r].begin(), routes[r].end())) << "route " << r;
     ++visited;
   });
   EXPECT_EQ(visited, routes.size());
+  std::size_t lengths = 0;
+  list.ForEachLength([&](std::size_t r, std::size_t stops) {
+    EXPECT_EQ(stops, routes[r].size()) << "route " << r;
+    ++lengths;
+  });
+  EXPECT_EQ(lengths, routes.size());
   // Shared stops are stored once: the two long routes take one's words.
-  EXPECT_LT(list.m_aWords.size(), longRoute.size() + longRoute.size() / 4);
+  const std::size_t width = c.m_bNarrow ? 1 : 2;
+  EXPECT_LT(list.m_aWords.size(), width * (longRoute.size() + longRoute.size() / 4));
 }
+
+INSTANTIATE_TEST_SUITE_P(Codings, RouteListCodings,
+                         ::testing::Values(CodingCase{"CatalogueIndexes", 0, false, false},
+                                           CodingCase{"OneWord", 60000, false, true},
+                                           CodingCase{"OneWordLargestTable", 65535, false, true},
+                                           CodingCase{"TwoWordsAskedFor", 60000, true, false},
+                                           CodingCase{"TwoWordsForALargeTable", 65536, false, false}),
+                         [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST(RouteOrder, AnOrderedListKeepsItsOrder) {
   CRouteList list;
