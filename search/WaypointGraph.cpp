@@ -1,5 +1,6 @@
 #include "search/WaypointGraph.h"
 
+#include "search/Directions.h"
 #include "search/ImprovableTree.h"
 #include "search/PositionHeap.h"
 
@@ -22,19 +23,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // that matters on a map measured in tenths.
 constexpr double kBoundSlack = 1e-9;
 
-
-// A number that grows with the direction of (dx, dy) around the circle,
-// from -2 (pointing to negative x, from below) to 2 (the same, from
-// above): in each quadrant a function of the angle whose slope is
-// 1 / (|cos| + |sin|)^2, so two directions an angle d apart are at most d
-// apart here (around the circle, whose length here is 4). (0, 0) gives 0.
-double PseudoAngle(double dx, double dy) {
-  const double sum = std::fabs(dx) + std::fabs(dy);
-  if (sum == 0.0) return 0.0;
-  const double r = dy / sum;
-  if (dx >= 0.0) return r;
-  return dy >= 0.0 ? 2.0 - r : -2.0 - r;
-}
 
 }  // namespace
 
@@ -105,38 +93,42 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
   };
   std::vector<Tie> ties;
   std::vector<std::uint32_t> tiesBegin(n, 0), tiesEnd(n, 0);
-  // Long lists of near ties are sorted by their direction seen from q on
-  // their first scan, and a scan takes only the directions its wake may
-  // hold: x with a triangle gap |x-p| + |p-q| - |x-q| <= delta, at an
-  // angle a from the direction of p with B = |p-q| > 4 delta and L = |x-q|
-  // >= B - delta, has 1 - cos a <= delta (delta + 2 L) / (2 L B) <= 7/6
-  // delta / B (law of cosines), so a <= 1.6 sqrt(delta / B); the window is
-  // 2 sqrt(delta / B) wide on each side, plus far more than the rounding of
-  // the directions. Each place whose value came from q finds itself in
-  // q's sorted list (q shortened it to that value, so q gathered it), and
-  // the window around its own direction reaches out from there.
+  // Long lists of near ties are put in buckets by their direction seen
+  // from q on their first scan, and a scan takes only the buckets its
+  // wake's directions fall in: x with a triangle gap |x-p| + |p-q| - |x-q|
+  // <= delta, at an angle a from the direction of p with B = |p-q| >
+  // 4 delta and L = |x-q| >= B - delta, has 1 - cos a <= delta (delta +
+  // 2 L) / (2 L B) <= 7/6 delta / B (law of cosines), so a <= 1.6 sqrt(delta
+  // / B); the window is 2 sqrt(delta / B) wide on each side, plus far more
+  // than the rounding of the directions. A bucket is a stretch of [-2, 2]
+  // (a few ties to a bucket), and a direction's bucket only grows with it.
   constexpr std::uint32_t kShortList = 32;
-  constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
-  std::vector<double> tieDirection;
-  std::vector<unsigned char> tiesSorted(n, 0);
-  std::vector<std::uint32_t> slotInFrom(n, kNoSlot);
-  const auto sortTies = [&](Pos q) {
+  constexpr std::uint32_t kPerBucket = 4;
+  std::vector<std::uint32_t> bucketStart;  // into `ties`; a list's buckets and its end
+  std::vector<std::uint32_t> bucketsAt(n, 0);  // where q's list's buckets start in bucketStart
+  std::vector<unsigned char> bucketed(n, 0);
+  std::vector<std::uint32_t> bucketOfTie;
+  std::vector<Tie> byBucket;
+  const auto putInBuckets = [&](Pos q) {
     const MapPoint from = graph.OwnPointOf(q);
-    if (tieDirection.size() < ties.size()) tieDirection.resize(ties.size());
-    const auto first = ties.begin() + tiesBegin[q], last = ties.begin() + tiesEnd[q];
-    std::vector<std::pair<double, Tie>> sorted;
-    sorted.reserve(tiesEnd[q] - tiesBegin[q]);
-    for (auto it = first; it != last; ++it) {
-      sorted.emplace_back(PseudoAngle(it->m_point.lat - from.lat, it->m_point.lon - from.lon), *it);
+    const std::uint32_t begin = tiesBegin[q], size = tiesEnd[q] - begin, buckets = size / kPerBucket;
+    bucketsAt[q] = static_cast<std::uint32_t>(bucketStart.size());
+    bucketStart.resize(bucketStart.size() + buckets + 1, 0);
+    std::uint32_t* const start = &bucketStart[bucketsAt[q]];
+    bucketOfTie.resize(size);
+    for (std::uint32_t k = 0; k < size; ++k) {
+      const MapPoint x = ties[begin + k].m_point;
+      bucketOfTie[k] = DirectionBucket(PseudoAngle(x.lat - from.lat, x.lon - from.lon), buckets);
+      ++start[bucketOfTie[k] + 1];
     }
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-      const std::uint32_t at = tiesBegin[q] + static_cast<std::uint32_t>(k);
-      ties[at] = sorted[k].second;
-      tieDirection[at] = sorted[k].first;
-      if (next[ties[at].m_nPos] == q) slotInFrom[ties[at].m_nPos] = at;
-    }
-    tiesSorted[q] = 1;
+    for (std::uint32_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+    byBucket.resize(size);
+    for (std::uint32_t k = 0; k < size; ++k) byBucket[start[bucketOfTie[k]]++] = ties[begin + k];
+    std::copy(byBucket.begin(), byBucket.end(), ties.begin() + begin);
+    // Each start moved to the end of its bucket: move them back.
+    for (std::uint32_t b = buckets; b > 0; --b) start[b] = start[b - 1] + begin;
+    start[0] = begin;
+    bucketed[q] = 1;
   };
   while (!heap.Empty()) {
     // The heap holds each waiting position once, at its remainder.
@@ -184,30 +176,16 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
       };
       const MapPoint from = graph.OwnPointOf(q);
       const double half = 2.0 * std::sqrt(wake->m_dfDelta / PointDistance(to, from)) + 1e-9;
-      if (tiesEnd[q] - tiesBegin[q] > kShortList && half < 1.0 && !tiesSorted[q]) sortTies(q);
-      const std::uint32_t self = slotInFrom[p];
-      if (!tiesSorted[q] || !(half < 1.0) || self < tiesBegin[q] || self >= tiesEnd[q] || ties[self].m_nPos != p) {
+      const std::uint32_t size = tiesEnd[q] - tiesBegin[q];
+      if (size <= kShortList || !(half < 1.0)) {
         scanRange(tiesBegin[q], tiesEnd[q]);
       } else {
+        if (!bucketed[q]) putInBuckets(q);
+        const std::uint32_t buckets = size / kPerBucket;
+        const std::uint32_t* const start = &bucketStart[bucketsAt[q]];
         const double centre = PseudoAngle(to.lat - from.lat, to.lon - from.lon);
-        const std::uint32_t begin = tiesBegin[q], end = tiesEnd[q];
-        // [centre - half, centre + half] and, where it passes -2 or 2,
-        // its part on the other side (half < 1: the two never meet).
-        std::uint32_t high = self + 1;
-        while (high < end && tieDirection[high] <= centre + half) ++high;
-        std::uint32_t low = self;
-        while (low > begin && tieDirection[low - 1] >= centre - half) --low;
-        scanRange(low, high);
-        if (high == end && centre + half > 2.0) {
-          std::uint32_t k = begin;
-          while (k < end && tieDirection[k] <= centre + half - 4.0) ++k;
-          scanRange(begin, k);
-        }
-        if (low == begin && centre - half < -2.0) {
-          std::uint32_t k = end;
-          while (k > begin && tieDirection[k - 1] >= centre - half + 4.0) --k;
-          scanRange(k, end);
-        }
+        ForEachBucketSpan(centre, half, buckets,
+                          [&](std::uint32_t first, std::uint32_t last) { scanRange(start[first], start[last + 1]); });
       }
     } else {
       tree.ForEachCandidate(to, distP - twice, visit, wake ? &*wake : nullptr);
@@ -228,8 +206,9 @@ WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const Loc
   m_aOwn.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const CLocation& loc = locations[m_aNodeIdx[i]];
-    m_aDeparture[i] = DeparturePoint(loc);
+    // The departure point as DeparturePoint gives it, parsed once.
     m_aOwn[i] = OwnPoint(loc);
+    m_aDeparture[i] = IsPortal(loc) ? ParsePoint(loc.m_szExitLat, loc.m_szExitLon) : m_aOwn[i];
     if (m_aNodeIdx[i] == source) m_nSource = static_cast<Pos>(i);
     if (m_aNodeIdx[i] == destination) m_nDest = static_cast<Pos>(i);
   }

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 
+#include "search/Directions.h"
 #include "search/ImprovableTree.h"
 #include "search/PositionHeap.h"
 #include "search/WaypointGraph.h"
@@ -174,6 +175,37 @@ TEST(PositionHeap, PopsTheSmallestValueThenTheLowestPosition) {
         want.erase(want.begin());
       }
       ASSERT_EQ(heap.Empty(), want.empty());
+    }
+  }
+}
+
+// Every direction within an angle of a centre direction falls in the
+// buckets the window names, also where the window passes the point where
+// the numbers turn from 2 back to -2 (pointing to negative x).
+TEST(Directions, AWindowHoldsEveryDirectionWithinItsAngle) {
+  constexpr double kPi = 3.141592653589793;
+  std::mt19937_64 rng(4);
+  const auto unit = [&] { return static_cast<double>(rng() % 1000001) / 1000000.0; };
+  const double centres[] = {kPi, -kPi, kPi - 1e-7, -kPi + 1e-7, 0.0, kPi / 2, -kPi / 2, 2.5, -0.3};
+  const double halves[] = {1e-7, 1e-3, 0.3, 0.9};
+  for (const double centre : centres) {
+    for (const double half : halves) {
+      for (const std::uint32_t buckets : {4u, 9u, 1000u}) {
+        std::vector<unsigned char> named(buckets, 0);
+        ForEachBucketSpan(PseudoAngle(std::cos(centre), std::sin(centre)), half, buckets,
+                          [&](std::uint32_t first, std::uint32_t last) {
+                            for (std::uint32_t b = first; b <= last; ++b) {
+                              EXPECT_FALSE(named[b]) << "bucket " << b << " named twice";
+                              named[b] = 1;
+                            }
+                          });
+        for (int i = 0; i < 200; ++i) {
+          const double angle = centre + (2.0 * unit() - 1.0) * half * 0.999;
+          const double length = i % 2 == 0 ? 1.0 : 1e-3 + unit() * 50.0;
+          const std::uint32_t b = DirectionBucket(PseudoAngle(length * std::cos(angle), length * std::sin(angle)), buckets);
+          ASSERT_TRUE(named[b]) << "centre " << centre << " half " << half << " angle " << angle << " of " << buckets;
+        }
+      }
     }
   }
 }
