@@ -25,7 +25,8 @@ class IProgressSink {
   //! estimate what is left of its tree.
   virtual bool Due() = 0;
   //! `nodes` of the search tree visited so far, `remaining` the estimate of
-  //! those still to visit (see TreeEstimate.h), `storedRoutes` found so far.
+  //! those still to visit (see TreeEstimate.h; not a number when no new one
+  //! was made), `storedRoutes` found so far.
   virtual void Report(std::uint64_t nodes, double remaining, std::uint64_t storedRoutes) = 0;
 };
 

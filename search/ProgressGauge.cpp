@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "catalogue/CText.h"
 
@@ -17,31 +18,35 @@ constexpr double kShortestRateSpan = 0.5;
 
 }  // namespace
 
-// What is left by the median of the recent estimates of the whole tree;
-// the newest estimate when that puts the search past its end.
-double CProgressGauge::Whole(double done, double remaining) {
-  // A report without new work holds no new estimate.
-  if (done > m_dfDone || m_nWholes == 0) {
-    m_aWhole[m_nWholes % kWholes] = done + remaining;
-    ++m_nWholes;
-  }
+// The mean of the middle half of the recent estimates of the whole tree.
+double CProgressGauge::Whole() const {
   const std::size_t n = std::min(m_nWholes, kWholes);
   double sorted[kWholes];
   std::copy(m_aWhole, m_aWhole + n, sorted);
   std::sort(sorted, sorted + n);
-  // The mean of the middle half.
   const std::size_t from = n / 4;
   const std::size_t to = n - n / 4;
   double sum = 0.0;
   for (std::size_t i = from; i < to; ++i) sum += sorted[i];
-  const double whole = sum / static_cast<double>(to - from);
-  return whole > done ? whole - done : remaining;
+  return sum / static_cast<double>(to - from);
 }
 
 void CProgressGauge::Update(double done, double reported, double seconds) {
   if (!(done >= m_dfDone)) done = m_dfDone;
-  const bool known = std::isfinite(reported) && reported >= 0.0 && std::isfinite(done);
-  const double remaining = known ? Whole(done, reported) : reported;
+  const bool fresh = std::isfinite(reported) && reported >= 0.0 && std::isfinite(done);
+  // A report without new work holds no new estimate.
+  if (fresh && (done > m_dfDone || m_nWholes == 0)) {
+    m_aWhole[m_nWholes % kWholes] = done + reported;
+    ++m_nWholes;
+  }
+  // What is left by the recent estimates; the newest one when they put the
+  // search past its end.
+  double remaining = std::numeric_limits<double>::quiet_NaN();
+  if (m_nWholes > 0 && std::isfinite(done)) {
+    const double whole = Whole();
+    remaining = whole > done ? whole - done : (fresh ? reported : remaining);
+  }
+  const bool known = std::isfinite(remaining);
   if (known) {
     const double step = done - m_dfDone;
     double fraction = m_dfFraction;

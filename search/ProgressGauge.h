@@ -26,7 +26,8 @@ class CProgressGauge {
  public:
   //! `done` nodes visited so far and `remaining` estimated to come, at
   //! `seconds` since the search started (never decreasing). A remaining
-  //! that is not a finite number of nodes leaves the bar where it is.
+  //! that is not a finite number of nodes is no new estimate: the bar goes
+  //! on by the recent ones.
   void Update(double done, double remaining, double seconds);
 
   //! 0..1, never smaller than before.
@@ -40,7 +41,7 @@ class CProgressGauge {
   static constexpr std::size_t kSamples = 16;
   static constexpr std::size_t kWholes = 16;
 
-  double Whole(double done, double remaining);
+  double Whole() const;
 
   double m_dfFraction = 0.0;
   double m_dfDone = 0.0;

@@ -157,11 +157,9 @@ class Searcher {
   std::vector<std::uint64_t> m_aBlocked;
   std::vector<std::uint64_t> m_aCand;
 
-  // The estimate of what is left, for a searcher that reports progress:
-  // its frontier, and the node count it was last made at.
+  // The estimate of what is left, for a searcher that reports progress.
   std::optional<SubtreeEstimator> m_estimator;
   Frontier m_frontier{m_g.Words()};
-  std::uint64_t m_nEstimatedAt = 0;
 };
 
 }  // namespace wayfind::engine

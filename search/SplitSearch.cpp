@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -124,38 +125,43 @@ class SplitSearch {
  private:
   // The nodes visited, the routes found, and the estimate of the nodes in
   // the pieces queued and in those being searched (less what is visited of
-  // them), all read at one moment.
+  // them), all taken at one moment; the estimate is not a number while the
+  // estimates have taken their share of the work.
   void Report(const std::vector<WorkerSlot>& slots) {
     if (!m_sink.Due()) return;
     std::uint64_t nodes = m_tally.m_nNodes;
     std::uint64_t found = m_tally.m_nFound;
     double visited = 0.0;  // of the pieces being searched
-    m_frontier.Clear();
-    const auto add = [this](const Piece& piece) {
-      std::fill(m_aBarred.begin(), m_aBarred.end(), 0);
-      for (const Pos stop : piece.m_aPath) {
-        const std::uint64_t* bar = m_g.BarredBy(stop);
-        for (std::size_t w = 0; w < m_aBarred.size(); ++w) m_aBarred[w] |= bar[w];
-      }
-      m_frontier.Add(piece.m_aPath.back(), piece.m_aPath.size(), piece.m_dfDist, m_aBarred.data(), m_aBarred.data());
-    };
+    m_aOpen.clear();
     {
       const std::lock_guard<std::mutex> lock(m_mutex);
-      for (const std::size_t i : m_aQueue) add(m_aAll[i]);
+      for (const std::size_t i : m_aQueue) m_aOpen.push_back(&m_aAll[i]);
       for (unsigned t = 0; t < m_nThreads; ++t) {
         const std::uint64_t n = slots[t].m_nNodes.load(std::memory_order_relaxed);
         nodes += n;
         found += slots[t].m_nFound.load(std::memory_order_relaxed);
         if (m_aRunning[t] == kIdle) continue;
-        add(m_aAll[m_aRunning[t]]);
+        m_aOpen.push_back(&m_aAll[m_aRunning[t]]);
         visited += static_cast<double>(n - m_aRunStart[t]);
       }
     }
-    const std::uint64_t steps = (nodes - m_nEstimatedAt) / m_estimator.Options().m_nNodesPerStep;
-    m_nEstimatedAt = nodes;
-    const double limit = std::min(m_g.PruneLimit(), WaypointGraph::Widened(m_budget.Threshold()));
-    const double left = m_estimator.Below(m_frontier.Stops(), limit, nodes, steps) - visited;
-    m_sink.Report(nodes, std::max(0.0, left), found);
+    double left = std::numeric_limits<double>::quiet_NaN();
+    if (const std::optional<std::uint64_t> steps = m_estimator.Allowance(nodes)) {
+      // A piece does not change once made, so it is read without the lock.
+      m_frontier.Clear();
+      for (const Piece* piece : m_aOpen) {
+        std::fill(m_aBarred.begin(), m_aBarred.end(), 0);
+        for (const Pos stop : piece->m_aPath) {
+          const std::uint64_t* bar = m_g.BarredBy(stop);
+          for (std::size_t w = 0; w < m_aBarred.size(); ++w) m_aBarred[w] |= bar[w];
+        }
+        const std::size_t length = piece->m_aPath.size();
+        m_frontier.Add(piece->m_aPath.back(), length, piece->m_dfDist, m_aBarred.data(), m_aBarred.data());
+      }
+      const double limit = std::min(m_g.PruneLimit(), WaypointGraph::Widened(m_budget.Threshold()));
+      left = std::max(0.0, m_estimator.Below(m_frontier.Stops(), limit, nodes, *steps) - visited);
+    }
+    m_sink.Report(nodes, left, found);
   }
 
   // One thread's share: takes subtrees until none is left and none is
@@ -253,12 +259,12 @@ class SplitSearch {
   const std::atomic<bool>& m_cancel;
   std::vector<Piece> m_aPieces;  //!< the pieces cut before the search
   Tally m_tally;
-  // The estimate of what is left, made on the coordinating thread, and
-  // the node count it was last made at.
+  // The estimate of what is left, made on the coordinating thread: the
+  // pieces it is made of, their stops.
   SubtreeEstimator m_estimator;
+  std::vector<const Piece*> m_aOpen;
   Frontier m_frontier;
   std::vector<std::uint64_t> m_aBarred;
-  std::uint64_t m_nEstimatedAt = 0;
   // While the threads search, guarded by m_mutex: every piece, its store
   // and the pieces cut from its rest, and the subtrees still to search.
   std::mutex m_mutex;

@@ -39,7 +39,13 @@ SubtreeEstimator::SubtreeEstimator(const WaypointGraph& g, EstimateOptions optio
       m_aBlocked((std::size_t{g.Size()} + 2) * g.Words()),
       m_aPlace((std::size_t{g.Size()} + 2) * std::max(1u, options.m_nStrata), 0) {
   m_options.m_nStrata = std::max(1u, m_options.m_nStrata);
-  m_options.m_nNodesPerStep = std::max<std::uint64_t>(1, m_options.m_nNodesPerStep);
+}
+
+std::optional<std::uint64_t> SubtreeEstimator::Allowance(std::uint64_t nodes) const {
+  if (m_options.m_nNodesPerStep == 0) return 0;
+  const std::uint64_t share = nodes / m_options.m_nNodesPerStep;
+  if (share <= m_nSteps) return std::nullopt;
+  return share - m_nSteps;
 }
 
 std::uint64_t* SubtreeEstimator::Level(std::size_t depth) { return &m_aBlocked[depth * m_g.Words()]; }

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,10 +36,10 @@ struct EstimateOptions {
   std::uint64_t m_nExactNodes = 4096;
   //! Strata per level.
   unsigned m_nStrata = 48;
-  //! Nodes the search visits for each candidate the estimate may look at:
-  //! a candidate looked at costs about what a node does, so 256 keeps the
-  //! estimate's work near 0.4% of the search's.
-  std::uint64_t m_nNodesPerStep = 64;
+  //! Nodes the search visits for each candidate the estimates may look at
+  //! in all: a candidate looked at costs about what a node does, so 256
+  //! keeps their work near 0.4% of the search's. 0: no limit.
+  std::uint64_t m_nNodesPerStep = 256;
 };
 
 //! One open stop: the last stop of a path of `m_nLength` stops reached at
@@ -60,9 +61,9 @@ class SubtreeEstimator {
   //! candidates have been looked at (one sample at least).
   double Below(std::span<const OpenStop> open, double limit, std::uint64_t seed, std::uint64_t steps);
 
-  //! Candidates looked at so far (the estimator's work, for budgets).
-  std::uint64_t Steps() const { return m_nSteps; }
-  const EstimateOptions& Options() const { return m_options; }
+  //! The candidates an estimate may look at once the search has visited
+  //! `nodes`; none while the estimates so far have taken their share.
+  std::optional<std::uint64_t> Allowance(std::uint64_t nodes) const;
 
  private:
   struct Kept {

@@ -108,6 +108,7 @@ TEST(TreeEstimate, ExactOnTreesSmallEnoughToCount) {
   const Case cases[] = {{"small world", kSmall, 30.0}, {"one heavy subtree", HeavyWorld(), 12.0}};
   engine::EstimateOptions exact;
   exact.m_nExactNodes = std::uint64_t{1} << 40;
+  exact.m_nNodesPerStep = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m_szName);
     const Graph g(c.m_szCsv, c.m_dfCutOff);
@@ -164,8 +165,8 @@ TEST(ProgressGauge, FollowsTheEstimateForwardOnly) {
        {{50, 50, 0.1, 50, -1}, {55, 945, 0.2, 50, -1}, {100, 900, 0.3, 53, -1}}},
       {"all work done by the estimate still shows below full",
        {{50, 50, 0.1, 50, -1}, {100, 0, 0.2, 99, -1}}},
-      {"an estimate that is no number holds the bar",
-       {{30, 70, 0.1, 30, -1}, {40, NAN, 0.2, 30, -1}, {50, INFINITY, 0.3, 30, -1}}},
+      {"no new estimate goes on by the last ones",
+       {{30, 70, 0.1, 30, -1}, {40, NAN, 0.2, 40, -1}, {50, INFINITY, 0.3, 50, -1}, {100, NAN, 0.4, 50, -1}}},
       {"no work, no bar", {{0, 0, 0.0, 0, -1}}},
   };
   for (const Case& c : cases) {
