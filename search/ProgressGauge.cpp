@@ -59,14 +59,13 @@ void CProgressGauge::Update(double done, double reported, double seconds) {
   }
   m_dfDone = done;
 
-  m_dfSecondsLeft.reset();
-  if (m_nSamples > 0) {
+  // Without an estimate the time left stays what it was.
+  if (known) m_dfSecondsLeft.reset();
+  if (known && m_nSamples > 0) {
     const std::size_t oldest = m_nSamples < kSamples ? 0 : m_nNext;
     const double span = seconds - m_aTime[oldest];
     const double rate = (done - m_aDone[oldest]) / span;
-    if (known && seconds >= kFirstEstimate && span >= kShortestRateSpan && rate > 0.0) {
-      m_dfSecondsLeft = remaining / rate;
-    }
+    if (seconds >= kFirstEstimate && span >= kShortestRateSpan && rate > 0.0) m_dfSecondsLeft = remaining / rate;
   }
   const std::size_t newest = (m_nNext + kSamples - 1) % kSamples;
   if (m_nSamples == 0 || seconds - m_aTime[newest] >= kSampleSpacing) {
