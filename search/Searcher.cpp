@@ -330,10 +330,19 @@ inline End Searcher::Tick(RouteStore& store, std::size_t level, Pos taken, doubl
 // The nodes still to come in this run: below the candidate just taken at
 // `level` (its own node is counted), and each candidate not taken yet at
 // that level and above with what lies below it. Not a number while the
-// estimates have taken their share of the work.
+// estimates have taken their share of the work, or when there is no
+// memory for one (the search goes on all the same).
 double Searcher::EstimateLeft(std::size_t level, Pos taken, double leg) {
   const std::optional<std::uint64_t> steps = m_estimator->Allowance(m_nNodes);
   if (!steps) return std::numeric_limits<double>::quiet_NaN();
+  try {
+    return EstimateBelow(level, taken, leg, *steps);
+  } catch (const std::bad_alloc&) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+double Searcher::EstimateBelow(std::size_t level, Pos taken, double leg, std::uint64_t steps) {
   m_frontier.Clear();
   double untaken = 0.0;
   const auto add = [this](std::size_t l, Pos y, double legTo) {
@@ -349,7 +358,7 @@ double Searcher::EstimateLeft(std::size_t level, Pos taken, double leg) {
     }
   }
   add(level, taken, leg);
-  return untaken + m_estimator->Below(m_frontier.Stops(), m_dfLimit, m_nNodes, *steps);
+  return untaken + m_estimator->Below(m_frontier.Stops(), m_dfLimit, m_nNodes, steps);
 }
 
 }  // namespace wayfind::engine

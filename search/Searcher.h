@@ -113,6 +113,7 @@ class Searcher {
   void Refresh();
   End Tick(RouteStore& store, std::size_t level, Pos taken, double leg);
   double EstimateLeft(std::size_t level, Pos taken, double leg);
+  double EstimateBelow(std::size_t level, Pos taken, double leg, std::uint64_t steps);
 
   const WaypointGraph& m_g;
   const Pos m_nListLimit;

@@ -147,6 +147,15 @@ class SplitSearch {
     }
     double left = std::numeric_limits<double>::quiet_NaN();
     if (const std::optional<std::uint64_t> steps = m_estimator.Allowance(nodes)) {
+      left = Left(*steps, nodes, visited);
+    }
+    m_sink.Report(nodes, left, found);
+  }
+
+  // The estimate of the nodes below m_aOpen less those `visited`; not a
+  // number when there is no memory for it (the search goes on all the same).
+  double Left(std::uint64_t steps, std::uint64_t nodes, double visited) {
+    try {
       // A piece does not change once made, so it is read without the lock.
       m_frontier.Clear();
       for (const Piece* piece : m_aOpen) {
@@ -159,9 +168,10 @@ class SplitSearch {
         m_frontier.Add(piece->m_aPath.back(), length, piece->m_dfDist, m_aBarred.data(), m_aBarred.data());
       }
       const double limit = std::min(m_g.PruneLimit(), WaypointGraph::Widened(m_budget.Threshold()));
-      left = std::max(0.0, m_estimator.Below(m_frontier.Stops(), limit, nodes, *steps) - visited);
+      return std::max(0.0, m_estimator.Below(m_frontier.Stops(), limit, nodes, steps) - visited);
+    } catch (const std::bad_alloc&) {
+      return std::numeric_limits<double>::quiet_NaN();
     }
-    m_sink.Report(nodes, left, found);
   }
 
   // One thread's share: takes subtrees until none is left and none is
