@@ -56,18 +56,66 @@ struct NearSet {
   bool m_bSorted;  //!< by direction; only the sets some place walks on from are
 };
 
+// Spreads the 16 bits of `v` to the even bits of the result.
+std::uint32_t Spread(std::uint32_t v) {
+  v = (v | (v << 8)) & 0x00FF00FFu;
+  v = (v | (v << 4)) & 0x0F0F0F0Fu;
+  v = (v | (v << 2)) & 0x33333333u;
+  return (v | (v << 1)) & 0x55555555u;
+}
+
+// The positions in the order of a curve through the map (the bits of the
+// two coordinates, scaled to the box of the points, interleaved); a point
+// that is not finite last.
+std::vector<Pos> AlongTheMap(const WaypointGraph& graph) {
+  const Pos n = graph.Size();
+  double minLat = kInf, maxLat = -kInf, minLon = kInf, maxLon = -kInf;
+  for (Pos v = 0; v < n; ++v) {
+    const MapPoint p = graph.OwnPointOf(v);
+    if (!std::isfinite(p.lat) || !std::isfinite(p.lon)) continue;
+    minLat = std::min(minLat, p.lat), maxLat = std::max(maxLat, p.lat);
+    minLon = std::min(minLon, p.lon), maxLon = std::max(maxLon, p.lon);
+  }
+  const auto scaled = [](double x, double lo, double hi) {
+    const double f = (x - lo) / (hi - lo);
+    return static_cast<std::uint32_t>((f >= 0.0 ? std::min(f, 1.0) : 0.0) * 65535.0);
+  };
+  std::vector<std::pair<std::uint32_t, Pos>> keyed(n);
+  for (Pos v = 0; v < n; ++v) {
+    const MapPoint p = graph.OwnPointOf(v);
+    const bool finite = std::isfinite(p.lat) && std::isfinite(p.lon);
+    keyed[v] = {finite ? Spread(scaled(p.lat, minLat, maxLat)) | (Spread(scaled(p.lon, minLon, maxLon)) << 1)
+                       : std::numeric_limits<std::uint32_t>::max(),
+                v};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<Pos> order(n);
+  for (Pos i = 0; i < n; ++i) order[i] = keyed[i].second;
+  return order;
+}
+
 }  // namespace
 
-std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const unsigned char> portal, double direct,
+std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const unsigned char> portalAt, double direct,
                                   const std::atomic<bool>& cancel) {
   const Pos n = graph.Size();
-  const Pos s = graph.Source();
-  const Pos t = graph.Destination();
-  std::vector<MapPoint> own(n);
+  // Places are numbered here along the map, so the places of a box a step
+  // visits lie together in memory; `orig` gives each its position, which
+  // decides every tie as in position order. Legs are those of the graph,
+  // the same doubles.
+  const std::vector<Pos> orig = AlongTheMap(graph);
+  std::vector<Pos> idx(n);
+  for (Pos i = 0; i < n; ++i) idx[orig[i]] = i;
+  const Pos s = idx[graph.Source()];
+  const Pos t = idx[graph.Destination()];
+  std::vector<MapPoint> own(n), departure(n);
+  std::vector<unsigned char> portal(n);
   double maxCoord = 0.0;
   for (Pos v = 0; v < n; ++v) {
-    own[v] = graph.OwnPointOf(v);
-    for (const MapPoint p : {own[v], graph.DeparturePointOf(v)}) {
+    own[v] = graph.OwnPointOf(orig[v]);
+    departure[v] = graph.DeparturePointOf(orig[v]);
+    portal[v] = portalAt[orig[v]];
+    for (const MapPoint p : {own[v], departure[v]}) {
       if (std::isfinite(p.lat)) maxCoord = std::max(maxCoord, std::fabs(p.lat));
       if (std::isfinite(p.lon)) maxCoord = std::max(maxCoord, std::fabs(p.lon));
     }
@@ -117,7 +165,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       changed[v] = 1;
       top = std::max(top, d);
       tree.Update(v, d);
-      if (walking && !portal[v]) queue.push({d, v});
+      if (walking && !portal[v]) queue.push({d, orig[v]});
     };
 
     // Every step from `from` (a jump, or the walk on from the source),
@@ -145,16 +193,16 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // and above 1e-13 v + 1e-149. The same holds for a place whose value
     // equals its step, so the tree visits every tie.
     const auto stepAll = [&](Pos from, double base, bool jump) {
-      const MapPoint leave = graph.DeparturePointOf(from);
+      const MapPoint leave = departure[from];
       const std::size_t begin = near.size();
       const double sigma = 1e-12 * (top + base + 4.0 * maxCoord) + 1e-148;
       tree.ForEachCandidate(leave, base - sigma, [&](Pos v) {
         if (v == from) return;
-        const double d = base + graph.AnyLeg(from, v);
+        const double d = base + PointDistance(departure[from], own[v]);
         const double now = layer.m_aDist[v];
         if (d < now) {
           shorten(v, d, from);
-        } else if (jump && d == now && layer.m_aFrom[v] != kInherited && from < layer.m_aFrom[v]) {
+        } else if (jump && d == now && layer.m_aFrom[v] != kInherited && orig[from] < orig[layer.m_aFrom[v]]) {
           layer.m_aFrom[v] = from;
         }
         if (plain && MayShorten(d, layer.m_aDist[v])) near.push_back({d, v});
@@ -167,9 +215,9 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // place came by a walk, see wakeOf).
     const auto stepWake = [&](Pos from, double base, const ImprovableTree::Wake* wake) {
       tree.ForEachCandidate(
-          graph.DeparturePointOf(from), base,
+          departure[from], base,
           [&](Pos v) {
-            const double d = base + graph.AnyLeg(from, v);
+            const double d = base + PointDistance(departure[from], own[v]);
             if (v != from && d < layer.m_aDist[v]) shorten(v, d, from);
           },
           wake);
@@ -183,10 +231,10 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     const auto wakeOf = [&](Pos u, double d) -> std::optional<ImprovableTree::Wake> {
       const Pos q = layer.m_aFrom[u];
       const MapPoint at = own[u];
-      const MapPoint leave = graph.DeparturePointOf(u);
+      const MapPoint leave = departure[u];
       if (q >= kStart || leave.lat != at.lat || leave.lon != at.lon) return std::nullopt;
       const double base = portal[q] ? layers.back().m_aDist[q] : layer.m_aDist[q];
-      return tree.WakeOf(at, graph.DeparturePointOf(q), d, base);
+      return tree.WakeOf(at, departure[q], d, base);
     };
     // A walk on from `u` (value d), reached by a step from `q` that
     // gathered a set: only the set's places can be shortened. With every
@@ -209,7 +257,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     const auto behind = [&](Pos u, double d, Pos q, auto&& visit) {
       const NearSet& set = sets[setOf[q]];
       const std::size_t begin = set.m_nBegin, m = set.m_nEnd - set.m_nBegin;
-      const double a = PointDistance(own[u], graph.DeparturePointOf(q));
+      const double a = PointDistance(own[u], departure[q]);
       const double delta = 1e-13 * (2.0 * d + 8.0 * maxCoord + 4.0) + 1e-150;
       // Directions are within a few units in the last place; the slack
       // covers that and the rounding of a.
@@ -247,7 +295,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       }
       for (NearSet& set : sets) {
         if (!set.m_bSorted) continue;
-        const MapPoint apex = graph.DeparturePointOf(set.m_nOwner);
+        const MapPoint apex = departure[set.m_nOwner];
         const auto first = near.begin() + std::ptrdiff_t(set.m_nBegin);
         auto last = near.begin() + std::ptrdiff_t(set.m_nEnd);
         last = std::remove_if(first, last, [&](const Near& x) { return !MayShorten(x.m_dfKey, layer.m_aDist[x.m_nPos]); });
@@ -266,7 +314,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // step that gathered one).
     const auto fromSet = [&](Pos u) {
       const Pos q = layer.m_aFrom[u];
-      const MapPoint leave = graph.DeparturePointOf(u);
+      const MapPoint leave = departure[u];
       return q < kStart && setOf[q] != kNoSet && leave.lat == own[u].lat && leave.lon == own[u].lon;
     };
     // Jumps: the portals the layer before reached anew lead into this one;
@@ -278,7 +326,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
         if (changedBefore[u] && portal[u] && u != t) jumps.push_back(u);
       }
       std::sort(jumps.begin(), jumps.end(),
-                [&](Pos a, Pos b) { return before[a] < before[b] || (before[a] == before[b] && a < b); });
+                [&](Pos a, Pos b) { return before[a] < before[b] || (before[a] == before[b] && orig[a] < orig[b]); });
       for (const Pos u : jumps) stepAll(u, before[u], true);
     } else if (!portal[s] && s != t) {
       stepAll(s, 0.0, false);
@@ -293,15 +341,16 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       if (!changed[v] || portal[v] || v == t || (k == 0 && v == s)) continue;
       bool tries = !fromSet(v);
       if (!tries) behind(v, layer.m_aDist[v], layer.m_aFrom[v], [&](Pos) { tries = true; });
-      if (tries) queue.push({layer.m_aDist[v], v});
+      if (tries) queue.push({layer.m_aDist[v], orig[v]});
     }
     while (!queue.empty()) {
-      const auto [d, u] = queue.top();
+      const auto [d, at] = queue.top();
+      const Pos u = idx[at];
       queue.pop();
       if (d != layer.m_aDist[u] || u == t) continue;
       if (fromSet(u)) {
         behind(u, d, layer.m_aFrom[u], [&](Pos x) {
-          const double e = d + graph.AnyLeg(u, x);
+          const double e = d + PointDistance(departure[u], own[x]);
           if (e < layer.m_aDist[x]) shorten(x, e, u);
         });
       } else {
@@ -332,7 +381,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
           at -= portal[from] ? 1 : 0;
           v = from;
         }
-        for (auto it = stops.rbegin(); it != stops.rend(); ++it) route.m_aStops.push_back(graph.Catalogue(*it));
+        for (auto it = stops.rbegin(); it != stops.rend(); ++it) route.m_aStops.push_back(graph.Catalogue(orig[*it]));
         front.push_back(std::move(route));
       }
     }
