@@ -211,6 +211,7 @@ class SplitSearch {
       slot.m_nNodes.store(searcher.Nodes(), std::memory_order_relaxed);
       slot.m_nFound.store(searcher.Found(), std::memory_order_relaxed);
       if (end == End::Cancelled) m_bCancelled = true;
+      std::size_t queued = 0;
       for (Piece& p : rest) {
         const std::size_t j = m_aAll.size();
         const bool route = p.m_bRoute;
@@ -219,9 +220,19 @@ class SplitSearch {
         m_aFollowers.emplace_back();
         m_aFollowers[i].push_back(j);
         // The rest's last pieces, the ones nearest the top, are the largest: taken first.
-        if (!route) m_aQueue.push_front(j);
+        if (!route) {
+          m_aQueue.push_front(j);
+          ++queued;
+        }
       }
-      m_changed.notify_all();
+      if (m_bCancelled || (m_nBusy == 0 && m_aQueue.empty())) {
+        // The search is over: every waiting thread leaves.
+        m_changed.notify_all();
+      } else {
+        // A waiting thread for each new piece but the one this thread takes
+        // next, so that the others are not woken only to wait again.
+        for (std::size_t k = 1; k < queued; ++k) m_changed.notify_one();
+      }
     }
   }
 
