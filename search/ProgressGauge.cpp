@@ -18,17 +18,12 @@ constexpr double kShortestRateSpan = 0.5;
 
 }  // namespace
 
-// The mean of the middle half of the recent estimates of the whole tree.
+// The mean of the recent estimates of the whole tree.
 double CProgressGauge::Whole() const {
   const std::size_t n = std::min(m_nWholes, kWholes);
-  double sorted[kWholes];
-  std::copy(m_aWhole, m_aWhole + n, sorted);
-  std::sort(sorted, sorted + n);
-  const std::size_t from = n / 4;
-  const std::size_t to = n - n / 4;
   double sum = 0.0;
-  for (std::size_t i = from; i < to; ++i) sum += sorted[i];
-  return sum / static_cast<double>(to - from);
+  for (std::size_t i = 0; i < n; ++i) sum += m_aWhole[i];
+  return sum / static_cast<double>(n);
 }
 
 void CProgressGauge::Update(double done, double reported, double seconds) {

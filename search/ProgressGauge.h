@@ -4,8 +4,8 @@
 //! (both in search-tree nodes), as the search reports them.
 //!
 //! Each report's done + remaining is an estimate of the whole tree; the
-//! gauge goes by the median of the last few (a sample that hit a few huge
-//! subtrees, or missed them, is not believed at once). The
+//! gauge goes by the mean of the last few (one sample that hit a few huge
+//! subtrees, or missed them, moves it only so far). The
 //! fraction is done / that whole once the estimate says so, and never goes
 //! back: when a new estimate puts the search behind what
 //! the bar already shows, the rest of the bar is filled at the pace the new

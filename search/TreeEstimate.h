@@ -37,9 +37,9 @@ struct EstimateOptions {
   //! Strata per level.
   unsigned m_nStrata = 48;
   //! Nodes the search visits for each candidate the estimates may look at
-  //! in all: a candidate looked at costs about what a node does, so 256
-  //! keeps their work near 0.4% of the search's. 0: no limit.
-  std::uint64_t m_nNodesPerStep = 256;
+  //! in all: a candidate looked at costs a third of what a node does, so
+  //! 128 keeps their work under half a percent of the search's. 0: no limit.
+  std::uint64_t m_nNodesPerStep = 128;
 };
 
 //! One open stop: the last stop of a path of `m_nLength` stops reached at
