@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -27,11 +28,44 @@ class ScopedCLocale {
   locale_t m_old;
 };
 
+// The value of a plain decimal ("12.3", "-0.25", "7"): at most 15 digits,
+// so the digits as a whole number are exact in a double, as is the power
+// of ten they are divided by; the one rounded division then gives the
+// nearest double to the decimal, as strtod does. None for anything else.
+bool PlainDecimal(std::string_view text, double& value) {
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  int count = 0, fraction = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++fraction;
+    } else if (c == '.' && !point && count > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || (point && fraction == 0)) return false;
+  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double magnitude = static_cast<double>(digits) / kTens[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 double CAtof(std::string_view text) {
   // atof stops at the first NUL; strtod_l needs a terminated buffer.
-  const std::string buffer(text.substr(0, text.find('\0')));
+  text = text.substr(0, text.find('\0'));
+  double value = 0.0;
+  if (PlainDecimal(text, value)) return value;
+  const std::string buffer(text);
   return strtod_l(buffer.c_str(), nullptr, CLocale());
 }
 

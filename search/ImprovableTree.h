@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "search/WaypointGraph.h"
@@ -33,12 +34,13 @@ class ImprovableTree {
   //! finite (every leg to or from it is NaN or infinite) is left out.
   ImprovableTree(std::span<const MapPoint> points, const std::vector<double>& key, std::span<const double> penalty)
       : m_aItemOf(points.size(), kNoItem), m_aLeafOf(points.size(), kNoNode) {
+    m_aItem.reserve(points.size());
     for (Pos j = 0; j < points.size(); ++j) {
       const MapPoint d = points[j];
       if (std::isnan(key[j]) || !std::isfinite(d.lat) || !std::isfinite(d.lon)) continue;
-      m_aItem.push_back({d, penalty.empty() ? 0.0 : penalty[j], j});
+      m_aItem.push_back({d, j});
       m_dfMaxCoord = std::max({m_dfMaxCoord, std::fabs(d.lat), std::fabs(d.lon)});
-      const double cost = m_aItem.back().m_dfPenalty;
+      const double cost = penalty.empty() ? 0.0 : penalty[j];
       if (cost >= 0.0 && cost <= kHugeValue) {
         m_dfMaxPenalty = std::max(m_dfMaxPenalty, cost);
       } else {
@@ -59,10 +61,14 @@ class ImprovableTree {
       if (node.m_nLeft == kNoNode) {
         for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {
           node.m_dfMaxDist = std::max(node.m_dfMaxDist, m_aItemKey[k]);
+          node.m_dfMinPenalty = std::min(node.m_dfMinPenalty, penalty.empty() ? 0.0 : penalty[m_aItem[k].m_nPos]);
         }
       } else {
         // Children come after their parent.
-        node.m_dfMaxDist = std::max(m_aNode[node.m_nLeft].m_dfMaxDist, m_aNode[node.m_nRight].m_dfMaxDist);
+        const Node& left = m_aNode[node.m_nLeft];
+        const Node& right = m_aNode[node.m_nRight];
+        node.m_dfMaxDist = std::max(left.m_dfMaxDist, right.m_dfMaxDist);
+        node.m_dfMinPenalty = std::min(left.m_dfMinPenalty, right.m_dfMinPenalty);
       }
     }
   }
@@ -147,7 +153,8 @@ class ImprovableTree {
 
   //! Calls `visit(j)` for every unsettled waypoint whose remainder a leg
   //! to `to` plus `distTo` might shorten (and for some that it cannot);
-  //! with `wake`, only for those in it.
+  //! with `wake`, only for those in it. A `visit(j, point)` also gets the
+  //! waypoint's point.
   template <typename Visit>
   void ForEachCandidate(MapPoint to, double distTo, Visit&& visit, const Wake* wake = nullptr) {
     if (m_aNode.empty()) return;
@@ -161,7 +168,12 @@ class ImprovableTree {
       if (wake != nullptr && OutsideWake(node, *wake)) continue;
       if (node.m_nLeft == kNoNode) {
         for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {
-          if (m_aItemKey[k] != -kTreeInf) visit(m_aItem[k].m_nPos);
+          if (m_aItemKey[k] == -kTreeInf) continue;
+          if constexpr (std::is_invocable_v<Visit&, Pos, MapPoint>) {
+            visit(m_aItem[k].m_nPos, m_aItem[k].m_point);
+          } else {
+            visit(m_aItem[k].m_nPos);
+          }
         }
       } else {
         stack[top++] = node.m_nLeft;
@@ -176,7 +188,6 @@ class ImprovableTree {
   static constexpr std::size_t kLeafSize = 8;
   struct Item {
     MapPoint m_point;
-    double m_dfPenalty;
     Pos m_nPos;
   };
   //! One cache line: what a walk tests.
@@ -235,7 +246,7 @@ class ImprovableTree {
   }
 
   // Nodes in depth-first order, children after their parent; each box
-  // and smallest penalty from its items (the largest keys come after).
+  // from its items (the smallest penalties and largest keys come after).
   std::uint32_t Build(std::size_t begin, std::size_t end, std::uint32_t parent) {
     const auto index = static_cast<std::uint32_t>(m_aNode.size());
     Node box{kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, kTreeInf, -kTreeInf,
@@ -246,7 +257,6 @@ class ImprovableTree {
       box.m_dfMaxLat = std::max(box.m_dfMaxLat, item.m_point.lat);
       box.m_dfMinLon = std::min(box.m_dfMinLon, item.m_point.lon);
       box.m_dfMaxLon = std::max(box.m_dfMaxLon, item.m_point.lon);
-      box.m_dfMinPenalty = std::min(box.m_dfMinPenalty, item.m_dfPenalty);
     }
     m_aNode.push_back(box);
     m_aParent.push_back(parent);
@@ -254,12 +264,15 @@ class ImprovableTree {
       for (std::size_t k = begin; k < end; ++k) m_aLeafOf[m_aItem[k].m_nPos] = index;
       return index;
     }
-    const bool byLat = box.m_dfMaxLat - box.m_dfMinLat >= box.m_dfMaxLon - box.m_dfMinLon;
     const std::size_t mid = begin + (end - begin) / 2;
-    std::nth_element(m_aItem.begin() + std::ptrdiff_t(begin), m_aItem.begin() + std::ptrdiff_t(mid),
-                     m_aItem.begin() + std::ptrdiff_t(end), [byLat](const Item& a, const Item& b) {
-                       return byLat ? a.m_point.lat < b.m_point.lat : a.m_point.lon < b.m_point.lon;
-                     });
+    const auto first = m_aItem.begin() + std::ptrdiff_t(begin), last = m_aItem.begin() + std::ptrdiff_t(end);
+    if (box.m_dfMaxLat - box.m_dfMinLat >= box.m_dfMaxLon - box.m_dfMinLon) {
+      std::nth_element(first, first + std::ptrdiff_t(mid - begin), last,
+                       [](const Item& a, const Item& b) { return a.m_point.lat < b.m_point.lat; });
+    } else {
+      std::nth_element(first, first + std::ptrdiff_t(mid - begin), last,
+                       [](const Item& a, const Item& b) { return a.m_point.lon < b.m_point.lon; });
+    }
     const std::uint32_t left = Build(begin, mid, index);
     const std::uint32_t right = Build(mid, end, index);
     m_aNode[index].m_nLeft = left;

@@ -156,8 +156,10 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     if (scan) tol[p] = std::min(tol[p], tol[q] - wake->m_dfDelta / 4.0);
     const double twice = 2.0 * tol[p];
     tiesBegin[p] = static_cast<std::uint32_t>(ties.size());
-    const auto visit = [&](Pos j) {
-      const double w = stepTo(j, p);
+    // The leg as the graph gives it: from j's departure point to p's own.
+    const auto visit = [&](Pos j, MapPoint leaveJ) {
+      const double leg = PointDistance(leaveJ, to);
+      const double w = penalty.empty() ? leg + distP : (leg + penalty[j]) + distP;
       if (w < dist[j]) {
         dist[j] = w;
         next[j] = p;
@@ -165,13 +167,13 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
         tree.Update(j, w);
         heap.Lower(j, w);
       }
-      if (w < dist[j] + twice) ties.push_back({departure[j], j});
+      if (w < dist[j] + twice) ties.push_back({leaveJ, j});
     };
     if (scan) {
       const auto scanRange = [&](std::uint32_t begin, std::uint32_t end) {
         for (std::uint32_t k = begin; k < end; ++k) {
           const Tie tie = ties[k];
-          if (!settled[tie.m_nPos] && ImprovableTree::MayLieInWake(tie.m_point, *wake)) visit(tie.m_nPos);
+          if (!settled[tie.m_nPos] && ImprovableTree::MayLieInWake(tie.m_point, *wake)) visit(tie.m_nPos, tie.m_point);
         }
       };
       const MapPoint from = graph.OwnPointOf(q);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <limits>
 #include <random>
 
@@ -51,6 +56,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"abcN", NS, 0.0}, ParseCase{"infN", NS, kInf},
                       ParseCase{"-infE", EW, -kInf}, ParseCase{"nanE", EW, kNaN},
                       ParseCase{"1e400S", NS, -kInf}));
+
+// Plain decimals take a quicker way than strtod: the same double, bit for
+// bit, for every length of digits and place of the point around where the
+// quick way stops (15 digits), signs, zeros, and forms it leaves to strtod.
+TEST(Geometry, CoordinatesParseToTheDoubleStrtodGives) {
+  std::mt19937_64 rng(1222);
+  std::vector<std::string> texts = {"0", "-0", "0.0", "-0.0", "5.", ".5", "-.5", "-", ".", "1e5", " 1", "+1", "1.2.3",
+                                    "999999999999999", "9999999999999999", "0.000000000000001", "123456789012345.6",
+                                    "0.1", "2.675", "100.05", "1.7976931348623157", "4.9406564584124654"};
+  for (int i = 0; i < 4000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 18);
+    std::string text = rng() % 3 == 0 ? "-" : "";
+    const int point = static_cast<int>(rng() % static_cast<std::uint64_t>(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      text += static_cast<char>('0' + rng() % 10);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const double want = std::strtod(text.c_str(), nullptr);
+    const double got = ParseCoord(text + "N", NS);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << text;
+  }
+}
 
 TEST(Geometry, CoordDistance) {
   EXPECT_EQ(CoordDistance("3.0N", "4.0E", "0.0N", "0.0E"), 5.0);
