@@ -176,8 +176,11 @@ CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limit
     WorkerPool::Shared().Run(parts, [&](unsigned) {
       try {
         std::vector<Bucket> mine(count);
+        // Lists are short: the flag is looked at between them too.
         for (std::size_t c; !incomplete.load() && (c = next.fetch_add(1)) < chunks.size();) {
-          if (!AddToBuckets(chunks[c], low, high, shift, mine, cancel)) incomplete.store(true);
+          if (cancel.load(std::memory_order_relaxed) || !AddToBuckets(chunks[c], low, high, shift, mine, cancel)) {
+            incomplete.store(true);
+          }
         }
         const std::lock_guard<std::mutex> lock(merge);
         for (std::size_t j = 0; j < count; ++j) {
@@ -445,8 +448,9 @@ void RouteBudget::NextPhase() {
       break;
     }
     case Phase::Compact:
-      // What the rewrite freed goes back before the stores grow again.
-      if (m_nCutKey != UINT64_MAX) ReturnFreeMemory();
+      // What the rewrite freed goes back before the stores grow again (a
+      // stopped search leaves at once instead).
+      if (m_nCutKey != UINT64_MAX && !Stopped()) ReturnFreeMemory();
       if (!Stopped()) {
         m_totals.m_nBytes.store(m_kept.m_nBytes, std::memory_order_relaxed);
         m_totals.m_nRoutes.store(m_kept.m_nRoutes, std::memory_order_relaxed);
