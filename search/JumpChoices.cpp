@@ -196,9 +196,9 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const MapPoint leave = departure[from];
       const std::size_t begin = near.size();
       const double sigma = 1e-12 * (top + base + 4.0 * maxCoord) + 1e-148;
-      tree.ForEachCandidate(leave, base - sigma, [&](Pos v) {
+      tree.ForEachCandidate(leave, base - sigma, [&](Pos v, MapPoint at) {
         if (v == from) return;
-        const double d = base + PointDistance(departure[from], own[v]);
+        const double d = base + PointDistance(leave, at);
         const double now = layer.m_aDist[v];
         if (d < now) {
           shorten(v, d, from);
@@ -216,8 +216,8 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     const auto stepWake = [&](Pos from, double base, const ImprovableTree::Wake* wake) {
       tree.ForEachCandidate(
           departure[from], base,
-          [&](Pos v) {
-            const double d = base + PointDistance(departure[from], own[v]);
+          [&](Pos v, MapPoint at) {
+            const double d = base + PointDistance(departure[from], at);
             if (v != from && d < layer.m_aDist[v]) shorten(v, d, from);
           },
           wake);
