@@ -344,7 +344,9 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       if (tries) queue.push({layer.m_aDist[v], orig[v]});
     }
     while (!queue.empty()) {
-      const auto [d, at] = queue.top();
+      // Plain names, not a structured binding: the lambdas below take `d`.
+      const double d = queue.top().first;
+      const Pos at = queue.top().second;
       const Pos u = idx[at];
       queue.pop();
       if (d != layer.m_aDist[u] || u == t) continue;
