@@ -93,6 +93,7 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
   };
   std::vector<Tie> ties;
   std::vector<std::uint32_t> tiesBegin(n, 0), tiesEnd(n, 0);
+  const std::size_t tiesBudget = 16 * std::size_t{n} + 1024;
   // Long lists of near ties are put in buckets by their direction seen
   // from q on their first scan, and a scan takes only the buckets its
   // wake's directions fall in: x with a triangle gap |x-p| + |p-q| - |x-q|
@@ -152,7 +153,10 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     }
     const Pos q = next[p];
     const bool scan = wake && reached[p] && tol[q] >= wake->m_dfDelta / 4.0;
-    tol[p] = tree.TieTolerance(to, distP);
+    // Where places tie everywhere (many at one point), each walk would
+    // gather nearly all the others: past a budget of a few ties per
+    // waypoint no more are gathered, and a list cut short is not used.
+    tol[p] = ties.size() < tiesBudget ? tree.TieTolerance(to, distP) : 0.0;
     if (scan) tol[p] = std::min(tol[p], tol[q] - wake->m_dfDelta / 4.0);
     const double twice = 2.0 * tol[p];
     tiesBegin[p] = static_cast<std::uint32_t>(ties.size());
@@ -191,6 +195,10 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
       }
     } else {
       tree.ForEachCandidate(to, distP - twice, visit, wake ? &*wake : nullptr);
+    }
+    if (ties.size() > tiesBudget) {
+      tol[p] = 0.0;
+      ties.resize(tiesBegin[p]);
     }
     tiesEnd[p] = static_cast<std::uint32_t>(ties.size());
   }

@@ -53,14 +53,16 @@ Remainders ReferenceRemainders(const WaypointGraph& graph, std::vector<double> d
 // now and then a coordinate that is NaN or infinite. A nudged world is
 // mostly towns, each coordinate a unit or two in the last place off the
 // grid: many towns almost in a line, where a step through one shortens the
-// next only by rounding.
-std::string World(std::mt19937_64& rng, int rows, bool nudged) {
+// next only by rounding. A crowded world has all its places on four points.
+enum class Kind { Grid, Nudged, Crowded };
+std::string World(std::mt19937_64& rng, int rows, Kind kind) {
+  const bool nudged = kind == Kind::Nudged;
   const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
   const auto coord = [&](bool lat) {
     const int odd = below(200);
     if (odd == 0) return std::string(lat ? "nanN" : "nanE");
     if (odd == 1) return std::string(lat ? "1e400N" : "1e400W");
-    const int v = below(41) - 20;
+    const int v = kind == Kind::Crowded ? 0 : below(41) - 20;
     const char letter = lat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E');
     const bool half = below(4) == 0;
     const std::string grid = std::to_string(std::abs(v)) + (half ? ".5" : ".0");
@@ -102,10 +104,10 @@ void ExpectSameFrom(const Remainders& got, const Remainders& want, Pos from, Pos
 
 TEST(ShortestRemainders, SameAsTheQuadraticLoop) {
   std::mt19937_64 rng(20261222);
-  for (int world = 0; world < 80; ++world) {
+  for (int world = 0; world < 84; ++world) {
     const int rows = world < 10 ? world : 50 + static_cast<int>(rng() % 600);
     CCatalogue catalogue;
-    catalogue.LoadLocationsFromBytes(World(rng, rows, world >= 60));
+    catalogue.LoadLocationsFromBytes(World(rng, rows, world < 60 ? Kind::Grid : world < 80 ? Kind::Nudged : Kind::Crowded));
     catalogue.DeriveLocations();
     const std::size_t n = catalogue.m_nTotal;
     if (n == 0) continue;
