@@ -185,7 +185,7 @@ class ImprovableTree {
  private:
   static constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::uint32_t kNoItem = std::numeric_limits<std::uint32_t>::max();
-  static constexpr std::size_t kLeafSize = 8;
+  static constexpr std::size_t kLeafSize = 16;
   struct Item {
     MapPoint m_point;
     Pos m_nPos;
