@@ -56,18 +56,20 @@ struct NearSet {
   bool m_bSorted;  //!< by direction; only the sets some place walks on from are
 };
 
-// Spreads the 16 bits of `v` to the even bits of the result.
+// Spreads the 7 bits of `v` to the even bits of the result.
 std::uint32_t Spread(std::uint32_t v) {
-  v = (v | (v << 8)) & 0x00FF00FFu;
-  v = (v | (v << 4)) & 0x0F0F0F0Fu;
-  v = (v | (v << 2)) & 0x33333333u;
-  return (v | (v << 1)) & 0x55555555u;
+  v = (v | (v << 4)) & 0x0F0Fu;
+  v = (v | (v << 2)) & 0x3333u;
+  return (v | (v << 1)) & 0x5555u;
 }
 
-// The positions in the order of a curve through the map (the bits of the
-// two coordinates, scaled to the box of the points, interleaved); a point
-// that is not finite last.
+// The positions in the order of a curve through the map: the box of the
+// points cut into 128 x 128 cells, the cells in the order of their two
+// coordinates' bits interleaved, the positions of a cell in their order; a
+// point that is not finite last.
 std::vector<Pos> AlongTheMap(const WaypointGraph& graph) {
+  constexpr std::uint32_t kSide = 128;
+  constexpr std::uint32_t kNoCell = kSide * kSide;
   const Pos n = graph.Size();
   double minLat = kInf, maxLat = -kInf, minLon = kInf, maxLon = -kInf;
   for (Pos v = 0; v < n; ++v) {
@@ -78,19 +80,18 @@ std::vector<Pos> AlongTheMap(const WaypointGraph& graph) {
   }
   const auto scaled = [](double x, double lo, double hi) {
     const double f = (x - lo) / (hi - lo);
-    return static_cast<std::uint32_t>((f >= 0.0 ? std::min(f, 1.0) : 0.0) * 65535.0);
+    return static_cast<std::uint32_t>((f >= 0.0 ? std::min(f, 1.0) : 0.0) * (kSide - 1));
   };
-  std::vector<std::pair<std::uint32_t, Pos>> keyed(n);
+  std::vector<std::uint32_t> cell(n), start(kNoCell + 2, 0);
   for (Pos v = 0; v < n; ++v) {
     const MapPoint p = graph.OwnPointOf(v);
     const bool finite = std::isfinite(p.lat) && std::isfinite(p.lon);
-    keyed[v] = {finite ? Spread(scaled(p.lat, minLat, maxLat)) | (Spread(scaled(p.lon, minLon, maxLon)) << 1)
-                       : std::numeric_limits<std::uint32_t>::max(),
-                v};
+    cell[v] = finite ? Spread(scaled(p.lat, minLat, maxLat)) | (Spread(scaled(p.lon, minLon, maxLon)) << 1) : kNoCell;
+    ++start[cell[v] + 1];
   }
-  std::sort(keyed.begin(), keyed.end());
+  for (std::uint32_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
   std::vector<Pos> order(n);
-  for (Pos i = 0; i < n; ++i) order[i] = keyed[i].second;
+  for (Pos v = 0; v < n; ++v) order[start[cell[v]]++] = v;
   return order;
 }
 
