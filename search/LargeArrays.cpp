@@ -93,11 +93,14 @@ class Pool {
   const std::size_t m_nMaxBytes = QuarterOfPhysicalMemory();
 };
 
+// Fresh memory of `length` bytes on small pages.
+void* MapSmallPages(std::uintptr_t length) {
+  void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return data == MAP_FAILED ? nullptr : data;
+}
+
 void* MapFresh(std::uintptr_t length) {
-  if (length < kLargePage) {
-    void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return data == MAP_FAILED ? nullptr : data;
-  }
+  if (length < kLargePage) return MapSmallPages(length);
   // Room to start on a large page boundary; the rest is given back.
   void* raw = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -129,6 +132,18 @@ void* MapLarge(std::size_t bytes) {
     if (void* data = Pool::Shared().Take(c)) return data;
   }
   const std::size_t length = MappedBytes(bytes);
+  if (c <= kLastClass && length < kLargePage) {
+    // Mapped a large page's worth at a time, on small pages: the rest goes
+    // to the pool untouched (it takes no memory until used), and each part
+    // can be unmapped on its own. The first search in a process maps a
+    // tenth as often.
+    if (auto* chunk = static_cast<unsigned char*>(MapSmallPages(kLargePage))) {
+      for (std::size_t at = length; at < kLargePage; at += length) {
+        if (!Pool::Shared().Keep(chunk + at, c)) munmap(chunk + at, length);
+      }
+      return chunk;
+    }
+  }
   if (void* data = MapFresh(length)) return data;
   // The pool may hold what is missing (under an address-space limit).
   Pool::Shared().Release();
