@@ -180,11 +180,12 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // higher position, never an inherited value.
     //
     // The steps also gather, as the set of `from`, every place a walk on
-    // from a place reached by them might still shorten (see walkOn). A
+    // from a place reached by them might still shorten (see `behind`). A
     // place x is gathered when d < v + (1e-13 v + 1e-149), v its value
     // after the step and d = base + leg(from, x) (the step), and a set is
-    // rid of the places whose values fell below that before it is sorted. The tree is
-    // asked with base - sigma, so a box it skips holds no such place: with
+    // rid of the places whose values fell below that before it is
+    // sorted. The tree is asked with base - sigma, so a box it skips
+    // holds no such place: with
     // L >= B the rounded leg to x and the box's rounded distance, each
     // rounding monotone, L + (base - sigma) >= B + (base - sigma) >= the
     // box's largest value >= v, and d exceeds L + (base - sigma) by sigma
