@@ -24,6 +24,13 @@ constexpr std::size_t kLookEvery = 4096;
 
 using Bucket = ChargeSum;
 
+// What routes of `sum` charges take while the search runs: their
+// charges less the order entries, made once it ends for what is kept.
+std::size_t Stored(const ChargeSum& sum) {
+  const std::uint64_t entries = sum.m_nRoutes * CRouteOrder::kEntryBytes;
+  return sum.m_nBytes - static_cast<std::size_t>(std::min<std::uint64_t>(entries, sum.m_nBytes));
+}
+
 int ShiftFor(std::uint64_t low, std::uint64_t high) {
   const int width = static_cast<int>(std::bit_width(high - low));
   return width > kBucketBits ? width - kBucketBits : 0;
@@ -249,9 +256,12 @@ RouteBudget::RouteBudget(std::size_t bytes, std::uint64_t maxRoutes, unsigned th
       // budget per thread keep that small against the budget.
       m_nBlockWords(std::clamp<std::size_t>(bytes / 64 / std::max(1u, threads) / sizeof(CRouteList::Words::value_type),
                                             std::size_t{1} << 16, kBlockWords)) {
-  // A trim is due before the budget is reached by what the threads
-  // gather between two additions to the totals.
-  m_flags.m_nTriggerBytes.store(bytes / 16 * 15, std::memory_order_relaxed);
+  // A trim is due when what the stores hold (their routes' charges less
+  // the order entries, made only for what is kept once the search ends)
+  // nears the budget: with room for what the threads gather between two
+  // additions to the totals, the block a trim writes beside the one it
+  // cuts, and the threads' and the world's own memory.
+  m_flags.m_nTriggerBytes.store(bytes / 16 * 13, std::memory_order_relaxed);
   m_flags.m_nTriggerRoutes.store(maxRoutes == 0 ? UINT64_MAX : maxRoutes + std::max<std::uint64_t>(maxRoutes, 1 << 16),
                                  std::memory_order_relaxed);
   m_aActive.reserve(threads + 1);
@@ -269,7 +279,8 @@ CutReasons RouteBudget::Dropped() const {
 }
 
 bool RouteBudget::OverLimits() const {
-  return m_totals.m_nBytes.load(std::memory_order_relaxed) > m_flags.m_nTriggerBytes.load(std::memory_order_relaxed) ||
+  const ChargeSum totals{m_totals.m_nBytes.load(std::memory_order_relaxed), m_totals.m_nRoutes.load(std::memory_order_relaxed)};
+  return Stored(totals) > m_flags.m_nTriggerBytes.load(std::memory_order_relaxed) ||
          m_totals.m_nRoutes.load(std::memory_order_relaxed) > m_flags.m_nTriggerRoutes.load(std::memory_order_relaxed);
 }
 
@@ -426,7 +437,7 @@ void RouteBudget::NextPhase() {
         // Routes of one distance that alone pass the limits: later ones of
         // that distance are no longer stored.
         const bool ties = end == m_nLowKey + (static_cast<std::uint64_t>(j) << m_nShift) &&
-                          (kept.m_nBytes > m_flags.m_nTriggerBytes.load(std::memory_order_relaxed) ||
+                          (Stored(kept) > m_flags.m_nTriggerBytes.load(std::memory_order_relaxed) ||
                            kept.m_nRoutes > m_flags.m_nTriggerRoutes.load(std::memory_order_relaxed));
         if (ties) threshold = std::nextafter(threshold, -kInf);
         if (beyond) m_nCutKey = end;
@@ -458,7 +469,7 @@ void RouteBudget::NextPhase() {
         // limits; the next is due once an eighth more has come, not at once.
         const std::size_t bytes = m_flags.m_nTriggerBytes.load(std::memory_order_relaxed);
         const std::uint64_t routes = m_flags.m_nTriggerRoutes.load(std::memory_order_relaxed);
-        m_flags.m_nTriggerBytes.store(std::max(bytes, m_kept.m_nBytes + bytes / 8), std::memory_order_relaxed);
+        m_flags.m_nTriggerBytes.store(std::max(bytes, Stored(m_kept) + bytes / 8), std::memory_order_relaxed);
         if (routes != UINT64_MAX) {
           m_flags.m_nTriggerRoutes.store(std::max(routes, m_kept.m_nRoutes + routes / 8), std::memory_order_relaxed);
         }

@@ -12,8 +12,9 @@
 //! before the search ends.
 //!
 //! While it runs, a search may hold more than it keeps: the stores are
-//! trimmed when their charges pass the budget (or the routes twice the
-//! route limit), down to what is kept. A trim stops every thread of the
+//! trimmed when what they hold (the charges less the order entries, which
+//! only the kept routes get once the search ends) nears the budget (or
+//! the routes pass twice the route limit), down to what is kept. A trim stops every thread of the
 //! search at its next look at the flags; each then histograms and
 //! compacts a share of the stores. The exact cut is made once at the end.
 
