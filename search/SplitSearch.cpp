@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -119,10 +120,30 @@ class SplitSearch {
       MoveBlocks(m_aStores[i], out.m_aChunks);
       stack.insert(stack.end(), m_aFollowers[i].rbegin(), m_aFollowers[i].rend());
     }
+    FreeLater();
     return out;
   }
 
  private:
+  // What the pieces leave once their routes are joined (their paths, the
+  // emptied stores, the pieces cut from each: after a long search,
+  // hundreds of thousands of small arrays) is freed on a pool thread, so
+  // that the search, a stopped one above all, returns without waiting
+  // for it. Freed here when there is no memory to hand it over.
+  void FreeLater() noexcept {
+    struct Left {
+      std::deque<Piece> m_aAll;
+      std::deque<RouteStore> m_aStores;
+      std::deque<std::vector<std::size_t>> m_aFollowers;
+    };
+    try {
+      auto left = std::make_shared<Left>(Left{std::move(m_aAll), std::move(m_aStores), std::move(m_aFollowers)});
+      WorkerPool::Shared().Start(1, [left](unsigned) { const Left freed = std::move(*left); });
+    } catch (const std::exception&) {
+      // No memory or no thread for it: what is left is freed here.
+    }
+  }
+
   // The nodes visited, the routes found, and the estimate of the nodes in
   // the pieces queued and in those being searched (less what is visited of
   // them), all taken at one moment; the estimate is not a number while the
