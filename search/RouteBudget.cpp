@@ -90,11 +90,15 @@ bool CompactList(CRouteList& list, Keep&& keep) {
     kept.m_aDistance.reserve(list.size());
     kept.m_aCheckpoint.reserve(list.m_aCheckpoint.size());
     kept.m_aWords.reserve(list.m_aWords.size() + list.m_aWords.size() / 4);
-    std::vector<CRouteList::Code> last;
-    list.ForEach([&](std::size_t route, std::span<const CRouteList::Code> stops) {
+    // The stops a route shares with the last one kept: at least the
+    // fewest any route since shares with the one before it (routes of one
+    // subtree lie together in found order, so exactly that).
+    std::size_t shared = 0;
+    list.ForEachShared([&](std::size_t route, std::span<const CRouteList::Code> stops, std::size_t withBefore) {
+      shared = std::min(shared, withBefore);
       if (!keep(CRouteList::SortKey(list.m_aDistance[route]))) return;
-      kept.AddAfter(list.m_aDistance[route], stops, CRouteList::SharedStops(last, stops));
-      last.assign(stops.begin(), stops.end());
+      kept.AddAfter(list.m_aDistance[route], stops, shared);
+      shared = stops.size();
     });
     FitSmall(kept);
     list = std::move(kept);

@@ -186,6 +186,26 @@ class CRouteList {
       visit(route, std::span<const Code>(path));
     }
   }
+  //! Calls `visit(route, stops, shared)` for every route in order, with
+  //! at most the leading stops it shares with the route before (all of
+  //! them but where a record's header leaves some out); `shared` is 0 for
+  //! the first. Compared afresh only for the routes stored whole.
+  template <class Visit>
+  void ForEachShared(Visit&& visit) const {
+    std::vector<Code> path, whole;
+    std::size_t at = 0;
+    for (std::size_t route = 0; route < size(); ++route) {
+      std::size_t shared = ReadHeader(at).m_nShared;
+      if (route % kCheckpointEvery == 0 && route != 0) {
+        whole.swap(path);
+        at = Decode(at, path);
+        shared = SharedStops(whole, path);
+      } else {
+        at = Decode(at, path);
+      }
+      visit(route, std::span<const Code>(path), shared);
+    }
+  }
   //! Calls `visit(route, stops)` with the number of stops of every route
   //! in order, reading only the records' headers.
   template <class Visit>
