@@ -13,10 +13,11 @@ namespace wayfind::engine {
 //! from -2 (towards negative x, from below) to 2 (the same, from above): in
 //! each quadrant a function of the angle whose slope is 1 / (|cos| +
 //! |sin|)^2, at most 1, so two directions an angle d apart are at most d
-//! apart here (around the circle, whose length here is 4). (0, 0) gives 0.
+//! apart here (around the circle, whose length here is 4). (0, 0), and a
+//! difference that is no number, give 0.
 inline double PseudoAngle(double dx, double dy) {
   const double sum = std::fabs(dx) + std::fabs(dy);
-  if (sum == 0.0) return 0.0;
+  if (!(sum > 0.0)) return 0.0;
   const double r = dy / sum;
   if (dx >= 0.0) return r;
   return dy >= 0.0 ? 2.0 - r : -2.0 - r;

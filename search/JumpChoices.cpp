@@ -9,6 +9,7 @@
 #include <queue>
 #include <utility>
 
+#include "search/Directions.h"
 #include "search/ImprovableTree.h"
 
 namespace wayfind::engine {
@@ -28,16 +29,6 @@ struct Layer {
   std::vector<double> m_aDist;
   std::vector<Pos> m_aFrom;
 };
-
-// The direction of (dx, dy) as a number in [0, 4) that grows with the
-// angle and changes by at most the change of the angle in radians (its
-// derivative is 1 / (|cos| + |sin|)^2 <= 1); 0 for the zero vector.
-double Turn(double dx, double dy) {
-  const double sum = std::fabs(dx) + std::fabs(dy);
-  if (!(sum > 0.0)) return 0.0;
-  const double r = dy / sum;
-  return dx >= 0.0 ? (dy >= 0.0 ? r : 4.0 + r) : 2.0 - r;
-}
 
 // A place whose value a place reached from the set's owner might still
 // shorten: with the owner's step to it, then (once the set is sorted) its
@@ -304,7 +295,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
         set.m_nEnd = static_cast<std::size_t>(last - near.begin());
         for (auto it = first; it != last; ++it) {
           const MapPoint x = own[it->m_nPos];
-          it->m_dfKey = Turn(x.lat - apex.lat, x.lon - apex.lon);
+          it->m_dfKey = PseudoAngle(x.lat - apex.lat, x.lon - apex.lon);
         }
         std::sort(first, last, [](const Near& x, const Near& y) { return x.m_dfKey < y.m_dfKey; });
         for (std::size_t i = set.m_nBegin; i < set.m_nEnd; ++i) {
