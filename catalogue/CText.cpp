@@ -80,7 +80,12 @@ bool CStrtodWhole(std::string_view text, double& value) {
 }
 
 std::optional<long long> ParseWholeInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // from_chars takes a '-' but no '+'; drop one '+' and refuse a second
+  // sign after it ("+-5" and "++5" are no integers).
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+  }
   if (text.empty() || text.front() == '+') return std::nullopt;
   long long number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
