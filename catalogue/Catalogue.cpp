@@ -53,6 +53,11 @@ ssize_t ReadBlock(int fd, std::string& buffer) {
 
 }  // namespace
 
+LocationPoints PointsOf(const CLocation& loc) {
+  const MapPoint own = OwnPoint(loc);
+  return {own, IsPortal(loc) ? ParsePoint(loc.m_szExitLat, loc.m_szExitLon) : own};
+}
+
 class CCatalogue::LineReader {
  public:
   explicit LineReader(CCatalogue& owner) : m_owner(owner) {}
@@ -76,14 +81,18 @@ class CCatalogue::LineReader {
 
 void CCatalogue::AddLine(std::string_view line) {
   CLocation loc = ParseRecord(line);
-  const LocIdx index = static_cast<LocIdx>(m_aLocations.size());
+  const std::size_t index = m_aLocations.size();
   std::vector<LocIdx>* const list = IsPortal(loc) ? &m_aPortalIdx : IsTown(loc) ? &m_aTownIdx : nullptr;
-  m_aLocations.push_back(std::move(loc));
+  // Parsed while the texts are at hand.
+  const LocationPoints points = PointsOf(loc);
   try {
-    if (list != nullptr) list->push_back(index);
+    m_aLocations.push_back(std::move(loc));
+    m_aPoints.push_back(points);
+    if (list != nullptr) list->push_back(static_cast<LocIdx>(index));
   } catch (...) {
-    // Either the record and its index entry, or neither.
-    m_aLocations.pop_back();
+    // Either the record, its points and its index entry, or none of them.
+    m_aLocations.resize(index);
+    m_aPoints.resize(std::min(m_aPoints.size(), index));
     throw;
   }
   m_nTotal = m_aLocations.size();
@@ -183,13 +192,20 @@ void CCatalogue::ReleaseSpareCapacity() {
   // file of millions of rows is gigabytes held for the whole run. (A request
   // that cannot be met keeps the list as it is.)
   m_aLocations.shrink_to_fit();
+  m_aPoints.shrink_to_fit();
 }
 
 void CCatalogue::DeriveLocations() {
+  // A catalogue filled by hand gets its points here.
+  if (m_aPoints.size() != m_aLocations.size()) {
+    m_aPoints.clear();
+    m_aPoints.reserve(m_aLocations.size());
+    for (const CLocation& loc : m_aLocations) m_aPoints.push_back(PointsOf(loc));
+  }
   std::vector<NearestFinder::Item> towns;
   towns.reserve(m_aTownIdx.size());
   for (std::size_t pos = 0; pos < m_aTownIdx.size(); ++pos) {
-    towns.push_back({OwnPoint(m_aLocations[m_aTownIdx[pos]]), static_cast<std::uint32_t>(pos)});
+    towns.push_back({m_aPoints[m_aTownIdx[pos]].m_own, static_cast<std::uint32_t>(pos)});
   }
   const NearestFinder townFinder(std::move(towns));
 
@@ -197,7 +213,7 @@ void CCatalogue::DeriveLocations() {
   for (std::size_t i = 0; i < m_aLocations.size(); ++i) {
     CLocation& loc = m_aLocations[i];
     double best = kNoTownDistance;
-    const std::uint32_t pos = townFinder.Find(OwnPoint(loc), kNoTownDistance, best);
+    const std::uint32_t pos = townFinder.Find(m_aPoints[i].m_own, kNoTownDistance, best);
     const CLocation* bestTown = nullptr;
     if (pos != NearestFinder::kNone) {
       bestTown = &m_aLocations[m_aTownIdx[pos]];
@@ -228,14 +244,15 @@ void CCatalogue::DeriveLocations() {
     CLocation& portal = m_aLocations[p];
     if (portal.m_szExitLat.empty() || portal.m_szExitLon.empty()) {
       const auto found = firstTownByName.find(portal.m_szType);
-      const CLocation& from = found != firstTownByName.end() ? m_aLocations[found->second] : portal;
-      const std::string lat = from.m_szLat, lon = from.m_szLon;
+      const LocIdx from = found != firstTownByName.end() ? found->second : p;
+      const std::string lat = m_aLocations[from].m_szLat, lon = m_aLocations[from].m_szLon;
       portal.m_szExitLat = lat;
       portal.m_szExitLon = lon;
+      // The same texts, so the same point.
+      m_aPoints[p].m_departure = m_aPoints[from].m_own;
     }
     double best = kNoTownDistance;
-    const std::uint32_t pos =
-        townFinder.Find(ParsePoint(portal.m_szExitLat, portal.m_szExitLon), kNoTownDistance, best);
+    const std::uint32_t pos = townFinder.Find(m_aPoints[p].m_departure, kNoTownDistance, best);
     if (pos != NearestFinder::kNone) portal.m_szExitNearestTown = m_aLocations[m_aTownIdx[pos]].m_szName;
   }
 }

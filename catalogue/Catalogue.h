@@ -10,6 +10,8 @@
 //!
 //! Indexes are positions in `m_aLocations` (file order) and stay valid for
 //! the life of the catalogue; the index lists hold positions in file order.
+//! Each record's two points are parsed once, as it is read, into
+//! `m_aPoints`; searches read those instead of the coordinate texts.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "catalogue/CLocation.h"
+#include "catalogue/Geometry.h"
 
 namespace wayfind {
 
@@ -50,9 +53,25 @@ struct LoadLimits {
 //! early: names the file and the reason.
 std::string StoppedEarlyMessage(const std::string& path, const LoadReport& report);
 
+//! The points of one record, the same doubles OwnPoint and DeparturePoint
+//! give for it: its own coordinates, and where a traveller stands after
+//! using it (its exit when it is a portal, the same point otherwise).
+struct LocationPoints {
+  MapPoint m_own;
+  MapPoint m_departure;
+};
+
+//! Both points of `loc`, parsed from its texts.
+LocationPoints PointsOf(const CLocation& loc);
+
 class CCatalogue {
  public:
   std::vector<CLocation> m_aLocations;
+  //! The points of each record, parallel to `m_aLocations` for a loaded
+  //! catalogue (portal exits as DeriveLocations fills them in); a
+  //! catalogue filled by hand has none until DeriveLocations. Records are
+  //! never changed after that, so the points stay theirs.
+  std::vector<LocationPoints> m_aPoints;
   std::vector<LocIdx> m_aTownIdx;
   std::vector<LocIdx> m_aPortalIdx;
   std::vector<LocIdx> m_aLifestoneIdx;
@@ -91,6 +110,12 @@ class CLocationView {
     return i < m_base.m_nTotal ? m_base.m_aLocations[i] : m_extra[i - m_base.m_nTotal];
   }
   std::size_t size() const { return m_base.m_nTotal + m_extra.size(); }
+  //! The points of entry `i`: kept by the catalogue for a loaded record,
+  //! parsed here for a temporary entry (or a catalogue without points).
+  LocationPoints Points(LocIdx i) const {
+    if (i < m_base.m_nTotal && m_base.m_aPoints.size() == m_base.m_aLocations.size()) return m_base.m_aPoints[i];
+    return PointsOf((*this)[i]);
+  }
 
  private:
   const CCatalogue& m_base;

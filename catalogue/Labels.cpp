@@ -79,17 +79,18 @@ PickerSet LabelLocations(CCatalogue& catalogue) {
 
   // Lifestone notes: the closest record that is not a lifestone, measured
   // between own coordinates; equal distances keep the lower index.
+  const CLocationView view(catalogue);
   std::vector<NearestFinder::Item> places;
   for (std::size_t j = 0; j < locations.size(); ++j) {
     if (!IsLifestone(locations[j])) {
-      places.push_back({OwnPoint(locations[j]), static_cast<std::uint32_t>(j)});
+      places.push_back({view.Points(static_cast<LocIdx>(j)).m_own, static_cast<std::uint32_t>(j)});
     }
   }
   const NearestFinder placeFinder(std::move(places));
   for (const LocIdx l : catalogue.m_aLifestoneIdx) {
     CLocation& stone = locations[l];
     double best = kNoTownDistance;
-    const std::uint32_t j = placeFinder.Find(OwnPoint(stone), kNoTownDistance, best);
+    const std::uint32_t j = placeFinder.Find(view.Points(l).m_own, kNoTownDistance, best);
     // With no other kind of record there is nothing to name: the
     // description stays as it is.
     if (j == NearestFinder::kNone) continue;

@@ -215,10 +215,9 @@ WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const Loc
   m_aDeparture.resize(n);
   m_aOwn.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const CLocation& loc = locations[m_aNodeIdx[i]];
-    // The departure point as DeparturePoint gives it, parsed once.
-    m_aOwn[i] = OwnPoint(loc);
-    m_aDeparture[i] = IsPortal(loc) ? ParsePoint(loc.m_szExitLat, loc.m_szExitLon) : m_aOwn[i];
+    const LocationPoints points = locations.Points(m_aNodeIdx[i]);
+    m_aOwn[i] = points.m_own;
+    m_aDeparture[i] = points.m_departure;
     if (m_aNodeIdx[i] == source) m_nSource = static_cast<Pos>(i);
     if (m_aNodeIdx[i] == destination) m_nDest = static_cast<Pos>(i);
   }

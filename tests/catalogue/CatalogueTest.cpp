@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,7 @@ TEST(Catalogue, ARecordWithoutMemoryIsDropped) {
   EXPECT_EQ(AllFields(catalogue), (Records{"Gate|Riverside|1.0N|1.0E||||", "Riverside|TownA|3.0N|3.0E||||"}));
   EXPECT_EQ(catalogue.m_aPortalIdx, (std::vector<LocIdx>{0}));
   EXPECT_EQ(catalogue.m_aTownIdx, (std::vector<LocIdx>{1}));
+  EXPECT_EQ(catalogue.m_aPoints.size(), 2u);
 }
 
 class TempFile {
@@ -382,6 +384,45 @@ TEST(Derive, PortalExits) {
   // The entrance's nearest town is measured from the entrance, not the exit.
   EXPECT_EQ(catalogue.m_aLocations[0].m_szNearestTown, "Southby");
   EXPECT_EQ(catalogue.m_aLocations[1].m_szNearestTown, "Southby");
+}
+
+// The points kept for the searches are those parsed from the texts as they
+// stand after deriving, to the bit: exits filled from a town or from the
+// portal itself, texts that are no plain decimal, and a catalogue filled
+// by hand, which gets its points when derived.
+TEST(Derive, KeptPointsAreThoseOfTheTexts) {
+  const std::string bytes =
+      "h\n"
+      "Given,Riverside,1.25N,1.0E,9.0S,0x1p-3W\n"
+      "ToTown,Riverside,2.0N,2.0E,,\n"
+      "ToNowhere,Hilltop Ruins,3.0N,3.0E,,\n"
+      "HalfGiven,Riverside,4.0N,4.0E,7.0N,\n"
+      "Riverside,TownA,40.1N,1e-3w\n"
+      "Odd,,nanN, +7.5E\n"
+      "Lifestone,,,\n";
+  CCatalogue loaded = LoadOnly(bytes);
+  CCatalogue byHand;
+  byHand.m_aLocations = loaded.m_aLocations;
+  byHand.m_aPortalIdx = loaded.m_aPortalIdx;
+  byHand.m_aTownIdx = loaded.m_aTownIdx;
+  byHand.m_nTotal = loaded.m_nTotal;
+  for (CCatalogue* catalogue : {&loaded, &byHand}) {
+    catalogue->DeriveLocations();
+    ASSERT_EQ(catalogue->m_aPoints.size(), catalogue->m_aLocations.size());
+    for (std::size_t i = 0; i < catalogue->m_aLocations.size(); ++i) {
+      const CLocation& loc = catalogue->m_aLocations[i];
+      const LocationPoints kept = catalogue->m_aPoints[i];
+      const MapPoint own = OwnPoint(loc), departure = DeparturePoint(loc);
+      const auto bits = [](MapPoint p) {
+        return std::pair{std::bit_cast<std::uint64_t>(p.lat), std::bit_cast<std::uint64_t>(p.lon)};
+      };
+      EXPECT_EQ(bits(kept.m_own), bits(own)) << loc.m_szName;
+      EXPECT_EQ(bits(kept.m_departure), bits(departure)) << loc.m_szName;
+      const LocationPoints viewed = CLocationView(*catalogue).Points(static_cast<LocIdx>(i));
+      EXPECT_EQ(bits(viewed.m_departure), bits(departure)) << loc.m_szName;
+    }
+  }
+  EXPECT_EQ(loaded.m_aPoints[1].m_departure.lat, 40.1);
 }
 
 TEST(Derive, ExitNearestTownTiesKeepFileOrder) {
