@@ -3,12 +3,14 @@
 //! might shorten, so it measures only those; exact to the plain scan.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "search/WaypointGraph.h"
@@ -50,7 +52,14 @@ class ImprovableTree {
     if (m_aItem.empty()) return;
     m_aNode.reserve(2 * (m_aItem.size() / kLeafSize + 1));
     m_aParent.reserve(m_aNode.capacity());
-    Build(0, m_aItem.size(), kNoNode);
+    BuildLists lists;
+    lists.m_aByLat = SortedBy(&MapPoint::lat);
+    lists.m_aByLon = SortedBy(&MapPoint::lon);
+    lists.m_aSpare.resize(m_aItem.size());
+    lists.m_aLeftOf.assign(m_aItem.size(), kNoNode);
+    lists.m_aPlaced.resize(m_aItem.size());
+    Build(0, m_aItem.size(), kNoNode, lists);
+    m_aItem.swap(lists.m_aPlaced);
     m_aItemKey.resize(m_aItem.size());
     for (std::size_t k = 0; k < m_aItem.size(); ++k) {
       m_aItemOf[m_aItem[k].m_nPos] = static_cast<std::uint32_t>(k);
@@ -245,38 +254,92 @@ class ImprovableTree {
     return 1e-13 * (reach + 2.0 * valueAt + m_dfMaxPenalty) + 1e-150;
   }
 
-  // Nodes in depth-first order, children after their parent; each box
-  // from its items (the smallest penalties and largest keys come after).
-  std::uint32_t Build(std::size_t begin, std::size_t end, std::uint32_t parent) {
-    const auto index = static_cast<std::uint32_t>(m_aNode.size());
-    Node box{kTreeInf, -kTreeInf, kTreeInf, -kTreeInf, kTreeInf, -kTreeInf,
-             static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
-    for (std::size_t k = begin; k < end; ++k) {
-      const Item& item = m_aItem[k];
-      box.m_dfMinLat = std::min(box.m_dfMinLat, item.m_point.lat);
-      box.m_dfMaxLat = std::max(box.m_dfMaxLat, item.m_point.lat);
-      box.m_dfMinLon = std::min(box.m_dfMinLon, item.m_point.lon);
-      box.m_dfMaxLon = std::max(box.m_dfMaxLon, item.m_point.lon);
+  // What the build works on: the items' numbers sorted by each coordinate
+  // (over a node's range, both lists hold the node's items), and the items
+  // as the leaves place them.
+  struct BuildLists {
+    std::vector<std::uint32_t> m_aByLat, m_aByLon, m_aSpare;
+    std::vector<std::uint32_t> m_aLeftOf;  //!< the node an item went left at last
+    std::vector<Item> m_aPlaced;
+  };
+
+  // The items' numbers in increasing order of one coordinate, ties in
+  // increasing number: a radix sort of the doubles' bits made monotone
+  // (every coordinate is finite), 11 bits a pass, passes where all items
+  // share the digit skipped.
+  std::vector<std::uint32_t> SortedBy(double MapPoint::*axis) const {
+    const std::size_t n = m_aItem.size();
+    std::vector<std::uint64_t> key(n), keySpare(n);
+    std::vector<std::uint32_t> order(n), spare(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto bits = std::bit_cast<std::uint64_t>(m_aItem[k].m_point.*axis);
+      key[k] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+      order[k] = static_cast<std::uint32_t>(k);
     }
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    std::vector<std::uint32_t> count(kBuckets);
+    for (unsigned shift = 0; shift < 64; shift += kBits) {
+      std::fill(count.begin(), count.end(), 0);
+      for (std::size_t k = 0; k < n; ++k) ++count[(key[k] >> shift) & (kBuckets - 1)];
+      if (count[(key[0] >> shift) & (kBuckets - 1)] == n) continue;
+      std::uint32_t sum = 0;
+      for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t at = count[(key[k] >> shift) & (kBuckets - 1)]++;
+        keySpare[at] = key[k];
+        spare[at] = order[k];
+      }
+      key.swap(keySpare);
+      order.swap(spare);
+    }
+    return order;
+  }
+
+  // Nodes in depth-first order, children after their parent. A node's box
+  // is read off the ends of its two sorted lists; it is split at the middle
+  // of the list of its longer side, and the other list is split keeping
+  // its order, so no list is ever sorted again.
+  std::uint32_t Build(std::size_t begin, std::size_t end, std::uint32_t parent, BuildLists& lists) {
+    const auto index = static_cast<std::uint32_t>(m_aNode.size());
+    const auto point = [&](std::uint32_t item) { return m_aItem[item].m_point; };
+    Node box{point(lists.m_aByLat[begin]).lat,
+             point(lists.m_aByLat[end - 1]).lat,
+             point(lists.m_aByLon[begin]).lon,
+             point(lists.m_aByLon[end - 1]).lon,
+             kTreeInf,
+             -kTreeInf,
+             static_cast<std::uint32_t>(begin),
+             static_cast<std::uint32_t>(end)};
     m_aNode.push_back(box);
     m_aParent.push_back(parent);
     if (end - begin <= kLeafSize) {
-      for (std::size_t k = begin; k < end; ++k) m_aLeafOf[m_aItem[k].m_nPos] = index;
+      for (std::size_t k = begin; k < end; ++k) {
+        const Item& item = m_aItem[lists.m_aByLat[k]];
+        lists.m_aPlaced[k] = item;
+        m_aLeafOf[item.m_nPos] = index;
+      }
       return index;
     }
     const std::size_t mid = begin + (end - begin) / 2;
-    const auto first = m_aItem.begin() + std::ptrdiff_t(begin), last = m_aItem.begin() + std::ptrdiff_t(end);
-    if (box.m_dfMaxLat - box.m_dfMinLat >= box.m_dfMaxLon - box.m_dfMinLon) {
-      std::nth_element(first, first + std::ptrdiff_t(mid - begin), last,
-                       [](const Item& a, const Item& b) { return a.m_point.lat < b.m_point.lat; });
-    } else {
-      std::nth_element(first, first + std::ptrdiff_t(mid - begin), last,
-                       [](const Item& a, const Item& b) { return a.m_point.lon < b.m_point.lon; });
+    const bool byLat = box.m_dfMaxLat - box.m_dfMinLat >= box.m_dfMaxLon - box.m_dfMinLon;
+    const std::vector<std::uint32_t>& split = byLat ? lists.m_aByLat : lists.m_aByLon;
+    std::vector<std::uint32_t>& other = byLat ? lists.m_aByLon : lists.m_aByLat;
+    for (std::size_t k = begin; k < mid; ++k) lists.m_aLeftOf[split[k]] = index;
+    std::size_t left = begin, right = 0;
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::uint32_t item = other[k];
+      if (lists.m_aLeftOf[item] == index) {
+        other[left++] = item;
+      } else {
+        lists.m_aSpare[right++] = item;
+      }
     }
-    const std::uint32_t left = Build(begin, mid, index);
-    const std::uint32_t right = Build(mid, end, index);
-    m_aNode[index].m_nLeft = left;
-    m_aNode[index].m_nRight = right;
+    std::copy(lists.m_aSpare.begin(), lists.m_aSpare.begin() + std::ptrdiff_t(right), other.begin() + std::ptrdiff_t(mid));
+    const std::uint32_t leftChild = Build(begin, mid, index, lists);
+    const std::uint32_t rightChild = Build(mid, end, index, lists);
+    m_aNode[index].m_nLeft = leftChild;
+    m_aNode[index].m_nRight = rightChild;
     return index;
   }
 
