@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "BenchWorld.h"
 #include "catalogue/CText.h"
 #include "catalogue/PreparedWorld.h"
@@ -135,6 +137,47 @@ class NoProgress final : public engine::IProgressSink {
   void Report(std::uint64_t, double, std::uint64_t) override {}
 };
 
+// What the whole process spent, on every thread: CPU time in user and
+// system mode, page faults, and the times a thread waited (voluntary
+// switches) or was put aside. Against one thread, the CPU time of a
+// search on many shows what its threads cost beyond the work itself,
+// and unlike its wall time it holds on a machine others load too.
+struct ProcessUsage {
+  double m_dfUserMs = 0.0;
+  double m_dfSystemMs = 0.0;
+  double m_dfFaults = 0.0;
+  double m_dfWaits = 0.0;
+  double m_dfPreempted = 0.0;
+  int m_nCount = 0;
+
+  static double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+  static ProcessUsage Now() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {Ms(u.ru_utime), Ms(u.ru_stime), static_cast<double>(u.ru_minflt + u.ru_majflt),
+            static_cast<double>(u.ru_nvcsw), static_cast<double>(u.ru_nivcsw)};
+  }
+  void Add(const ProcessUsage& now, const ProcessUsage& before) {
+    m_dfUserMs += now.m_dfUserMs - before.m_dfUserMs;
+    m_dfSystemMs += now.m_dfSystemMs - before.m_dfSystemMs;
+    m_dfFaults += now.m_dfFaults - before.m_dfFaults;
+    m_dfWaits += now.m_dfWaits - before.m_dfWaits;
+    m_dfPreempted += now.m_dfPreempted - before.m_dfPreempted;
+    ++m_nCount;
+  }
+  // Per search; `wallMs` the searches' wall time, so that CPU time
+  // against it gives the cores kept busy on average.
+  void Show(benchmark::State& state, double wallMs) const {
+    const double n = std::max(1, m_nCount);
+    state.counters["cpu ms"] = (m_dfUserMs + m_dfSystemMs) / n;
+    state.counters["sys ms"] = m_dfSystemMs / n;
+    state.counters["faults"] = m_dfFaults / n;
+    state.counters["waits"] = m_dfWaits / n;
+    state.counters["preempted"] = m_dfPreempted / n;
+    if (wallMs > 0.0) state.counters["cores busy"] = (m_dfUserMs + m_dfSystemMs) / wallMs;
+  }
+};
+
 // The enumeration alone: the search tree and the storing of its routes,
 // without the legs and bounds built before it or the result order after
 // it. Its waypoints are those the whole search uses.
@@ -152,12 +195,18 @@ void Enumeration(benchmark::State& state, unsigned threads) {
   NoProgress sink;
   const std::atomic<bool> cancel{false};
   std::uint64_t treeNodes = 0, routes = 0;
+  ProcessUsage used;
+  double wallMs = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     const engine::WaypointGraph graph(CLocationView(catalogue), nodes, c.m_nFrom, c.m_nTo, c.m_dfCutOff, true);
+    const ProcessUsage before = ProcessUsage::Now();
+    const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
     engine::EngineOutcome outcome = engine::Enumerate(graph, options, sink, cancel);
     state.PauseTiming();
+    wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    used.Add(ProcessUsage::Now(), before);
     treeNodes += outcome.m_nNodes;
     routes += outcome.m_nFound;
     // Dropped as a search's result is, so that the next one fills the same memory.
@@ -165,6 +214,7 @@ void Enumeration(benchmark::State& state, unsigned threads) {
     state.ResumeTiming();
   }
   Count(state, c, treeNodes, routes);
+  used.Show(state, wallMs);
 }
 
 void BM_EnumerationOneThread(benchmark::State& state) { Enumeration(state, 1); }
