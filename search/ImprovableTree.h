@@ -162,10 +162,12 @@ class ImprovableTree {
 
   //! Calls `visit(j)` for every unsettled waypoint whose remainder a leg
   //! to `to` plus `distTo` might shorten (and for some that it cannot);
-  //! with `wake`, only for those in it. A `visit(j, point)` also gets the
+  //! with `wake`, only for those in it; with `ceiling`, only for those it
+  //! might bring below the ceiling. A `visit(j, point)` also gets the
   //! waypoint's point.
   template <typename Visit>
-  void ForEachCandidate(MapPoint to, double distTo, Visit&& visit, const Wake* wake = nullptr) {
+  void ForEachCandidate(MapPoint to, double distTo, Visit&& visit, const Wake* wake = nullptr,
+                        double ceiling = kTreeInf) {
     if (m_aNode.empty()) return;
     // The tree is balanced, so its depth, and the stack, stay below 64.
     std::uint32_t stack[2 * 64];
@@ -173,7 +175,7 @@ class ImprovableTree {
     stack[top++] = 0;
     while (top > 0) {
       const Node& node = m_aNode[stack[--top]];
-      if (!((BoxDistance(node, to) + node.m_dfMinPenalty) + distTo < node.m_dfMaxDist)) continue;
+      if (!((BoxDistance(node, to) + node.m_dfMinPenalty) + distTo < std::min(node.m_dfMaxDist, ceiling))) continue;
       if (wake != nullptr && OutsideWake(node, *wake)) continue;
       if (node.m_nLeft == kNoNode) {
         for (std::size_t k = node.m_nBegin; k < node.m_nEnd; ++k) {

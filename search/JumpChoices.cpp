@@ -134,6 +134,8 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   std::vector<std::uint32_t> setOf(n, kNoSet);
   std::vector<std::uint32_t> slot(n, 0);  //!< a place's entry in the set it walks on from
   std::vector<Pos> jumps;
+  // A NaN direct distance keeps every route out of the front.
+  const double directLimit = std::isnan(direct) ? kInf : direct;
   for (std::size_t k = 0; k <= n && !cancel.load(); ++k) {
     Layer layer;
     if (k == 0) {
@@ -150,6 +152,26 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     for (const NearSet& set : sets) setOf[set.m_nOwner] = kNoSet;
     near.clear();
     sets.clear();
+    // The ceiling. A route enters the front only when it is shorter than
+    // the direct route and than the destination's value in the layer
+    // before, and no value along it exceeds its distance (legs are never
+    // negative, and a rounded sum is at least its terms). `bound` is the
+    // least of those and of the destination's steps from this layer's
+    // jumps, which it takes. Values at the ceiling or above are neither
+    // kept nor taken further: every value below `bound` comes out as
+    // without the ceiling, with its origin (it comes only through values
+    // below it), and so does every change below it, so the layers end where
+    // nothing below it changes and the front is the same. The ceiling lies
+    // far above the rounding by which the walks' shortcuts (sets, wakes)
+    // may miss a value just below it.
+    double bound = directLimit;
+    if (k > 0 && layers.back().m_aDist[t] < bound) bound = layers.back().m_aDist[t];
+    for (Pos u = 0; k > 0 && u < n; ++u) {
+      if (!changedBefore[u] || !portal[u] || u == t) continue;
+      const double step = layers.back().m_aDist[u] + PointDistance(departure[u], own[t]);
+      if (step < bound) bound = step;
+    }
+    const double ceiling = plain && bound < kInf ? bound + (1e-9 * (bound + 8.0 * maxCoord + 1.0) + 1e-140) : kInf;
     bool walking = false;  // the walks have begun: a place shortened waits for its own
     const auto shorten = [&](Pos v, double d, Pos from) {
       layer.m_aDist[v] = d;
@@ -189,17 +211,21 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const MapPoint leave = departure[from];
       const std::size_t begin = near.size();
       const double sigma = 1e-12 * (top + base + 4.0 * maxCoord) + 1e-148;
-      tree.ForEachCandidate(leave, base - sigma, [&](Pos v, MapPoint at) {
-        if (v == from) return;
-        const double d = base + PointDistance(leave, at);
-        const double now = layer.m_aDist[v];
-        if (d < now) {
-          shorten(v, d, from);
-        } else if (jump && d == now && layer.m_aFrom[v] != kInherited && orig[from] < orig[layer.m_aFrom[v]]) {
-          layer.m_aFrom[v] = from;
-        }
-        if (plain && MayShorten(d, layer.m_aDist[v])) near.push_back({d, v});
-      });
+      tree.ForEachCandidate(
+          leave, base - sigma,
+          [&](Pos v, MapPoint at) {
+            if (v == from) return;
+            const double d = base + PointDistance(leave, at);
+            if (!(d < ceiling)) return;
+            const double now = layer.m_aDist[v];
+            if (d < now) {
+              shorten(v, d, from);
+            } else if (jump && d == now && layer.m_aFrom[v] != kInherited && orig[from] < orig[layer.m_aFrom[v]]) {
+              layer.m_aFrom[v] = from;
+            }
+            if (plain && MayShorten(d, layer.m_aDist[v])) near.push_back({d, v});
+          },
+          nullptr, ceiling);
       if (!plain) return;
       setOf[from] = static_cast<std::uint32_t>(sets.size());
       sets.push_back({from, begin, near.size(), false});
@@ -211,9 +237,9 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
           departure[from], base,
           [&](Pos v, MapPoint at) {
             const double d = base + PointDistance(departure[from], at);
-            if (v != from && d < layer.m_aDist[v]) shorten(v, d, from);
+            if (v != from && d < layer.m_aDist[v] && d < ceiling) shorten(v, d, from);
           },
-          wake);
+          wake, ceiling);
     };
     // A walk on from a place left where it arrives, reached in this layer
     // by a step from `q`, shortens only what lies in the step's wake: every
@@ -316,7 +342,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const std::vector<double>& before = layers.back().m_aDist;
       jumps.clear();
       for (Pos u = 0; u < n; ++u) {
-        if (changedBefore[u] && portal[u] && u != t) jumps.push_back(u);
+        if (changedBefore[u] && portal[u] && u != t && before[u] < ceiling) jumps.push_back(u);
       }
       std::sort(jumps.begin(), jumps.end(),
                 [&](Pos a, Pos b) { return before[a] < before[b] || (before[a] == before[b] && orig[a] < orig[b]); });
@@ -346,7 +372,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       if (fromSet(u)) {
         behind(u, d, layer.m_aFrom[u], [&](Pos x) {
           const double e = d + PointDistance(departure[u], own[x]);
-          if (e < layer.m_aDist[x]) shorten(x, e, u);
+          if (e < layer.m_aDist[x] && e < ceiling) shorten(x, e, u);
         });
       } else {
         const std::optional<ImprovableTree::Wake> wake = wakeOf(u, d);

@@ -9,7 +9,7 @@
 //! search per number of jumps, each starting from the layer before, until
 //! one changes no value (at most one per waypoint); only the values a layer
 //! changed are carried on, and a 2-d tree keeps each step to the places it
-//! may shorten. Distances are legs summed in route order, so a
+//! may shorten. Values no route of the front can pass are not computed. Distances are legs summed in route order, so a
 //! route's distance is exactly that sum.
 
 #include <atomic>
