@@ -55,7 +55,8 @@ ssize_t ReadBlock(int fd, std::string& buffer) {
 
 LocationPoints PointsOf(const CLocation& loc) {
   const MapPoint own = OwnPoint(loc);
-  return {own, IsPortal(loc) ? ParsePoint(loc.m_szExitLat, loc.m_szExitLon) : own};
+  const bool portal = IsPortal(loc);
+  return {own, portal ? ParsePoint(loc.m_szExitLat, loc.m_szExitLon) : own, portal, loc.m_bRecallEntry};
 }
 
 class CCatalogue::LineReader {

@@ -55,13 +55,16 @@ std::string StoppedEarlyMessage(const std::string& path, const LoadReport& repor
 
 //! The points of one record, the same doubles OwnPoint and DeparturePoint
 //! give for it: its own coordinates, and where a traveller stands after
-//! using it (its exit when it is a portal, the same point otherwise).
+//! using it (its exit when it is a portal, the same point otherwise); and
+//! what leaving it is: IsPortal of it and its recall-entry flag.
 struct LocationPoints {
   MapPoint m_own;
   MapPoint m_departure;
+  bool m_bPortal = false;
+  bool m_bRecallEntry = false;
 };
 
-//! Both points of `loc`, parsed from its texts.
+//! Both points and the flags of `loc`, from its texts.
 LocationPoints PointsOf(const CLocation& loc);
 
 class CCatalogue {

@@ -214,7 +214,7 @@ class RouteSearch {
     const TravelRules& rules = m_request.m_travel;
     if (options.m_bJumpChoices) {
       std::vector<unsigned char> portal(nodes.size());
-      for (std::size_t i = 0; i < nodes.size(); ++i) portal[i] = IsPortal(locations[nodes[i]]) ? 1 : 0;
+      for (std::size_t i = 0; i < nodes.size(); ++i) portal[i] = locations.Points(nodes[i]).m_bPortal ? 1 : 0;
       for (const engine::FrontRoute& route : engine::JumpFront(graph, portal, direct, m_cancel)) {
         found.m_aChunks[0].Add(route.m_dfDistance, route.m_aStops);
         ++m_result.m_nFound;
@@ -226,7 +226,7 @@ class RouteSearch {
       // what it is without costs.
       std::vector<double> penalty;
       if (rules.HasCosts() && options.m_bQuickSearch) {
-        for (const LocIdx node : nodes) penalty.push_back(LeavingPenalty(rules, locations[node]));
+        for (const LocIdx node : nodes) penalty.push_back(LeavingPenalty(rules, locations.Points(node)));
       }
       if (const auto shortest = engine::ShortestRoute(graph, penalty)) {
         found.m_aChunks[0].Add(shortest->m_dfDistance, shortest->m_aStops);

@@ -38,8 +38,12 @@ double Penalty(const TravelRules& rules, const RouteJumps& jumps) {
 }
 
 double LeavingPenalty(const TravelRules& rules, const CLocation& loc) {
-  if (!IsPortal(loc)) return 0.0;
-  return loc.m_bRecallEntry ? rules.m_dfRecallCost : rules.m_dfJumpCost;
+  return LeavingPenalty(rules, LocationPoints{.m_bPortal = IsPortal(loc), .m_bRecallEntry = loc.m_bRecallEntry});
+}
+
+double LeavingPenalty(const TravelRules& rules, const LocationPoints& points) {
+  if (!points.m_bPortal) return 0.0;
+  return points.m_bRecallEntry ? rules.m_dfRecallCost : rules.m_dfJumpCost;
 }
 
 std::string EncodeAvoidList(const std::set<CPortalKey>& keys) {

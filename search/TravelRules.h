@@ -77,6 +77,8 @@ double Penalty(const TravelRules& rules, const RouteJumps& jumps);
 //! What leaving waypoint `loc` costs on top of its leg: the jump cost for a
 //! portal, the recall cost for a recall entry, else 0.
 double LeavingPenalty(const TravelRules& rules, const CLocation& loc);
+//! The same from a waypoint's kept flags.
+double LeavingPenalty(const TravelRules& rules, const LocationPoints& points);
 
 //! The avoid list as one text: a line per key, its four fields joined by
 //! commas (loaded fields never hold a comma or a line feed). Keys in order.

@@ -134,10 +134,10 @@ TravelGraph TravelGraph::Of(const CLocationView& locations, std::span<const LocI
   TravelGraph graph;
   graph.m_aNodeIdx.assign(nodes.begin(), nodes.end());
   for (const LocIdx i : nodes) {
-    const CLocation& loc = locations[i];
-    graph.m_aDeparture.push_back(DeparturePoint(loc));
-    graph.m_aOwn.push_back(OwnPoint(loc));
-    graph.m_aPenalty.push_back(LeavingPenalty(rules, loc));
+    const LocationPoints points = locations.Points(i);
+    graph.m_aDeparture.push_back(points.m_departure);
+    graph.m_aOwn.push_back(points.m_own);
+    graph.m_aPenalty.push_back(LeavingPenalty(rules, points));
   }
   return graph;
 }

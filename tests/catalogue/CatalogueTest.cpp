@@ -387,7 +387,7 @@ TEST(Derive, PortalExits) {
 }
 
 // The points kept for the searches are those parsed from the texts as they
-// stand after deriving, to the bit: exits filled from a town or from the
+// stand after deriving, to the bit (and the portal flag that of the texts): exits filled from a town or from the
 // portal itself, texts that are no plain decimal, and a catalogue filled
 // by hand, which gets its points when derived.
 TEST(Derive, KeptPointsAreThoseOfTheTexts) {
@@ -418,6 +418,7 @@ TEST(Derive, KeptPointsAreThoseOfTheTexts) {
       };
       EXPECT_EQ(bits(kept.m_own), bits(own)) << loc.m_szName;
       EXPECT_EQ(bits(kept.m_departure), bits(departure)) << loc.m_szName;
+      EXPECT_EQ(kept.m_bPortal, IsPortal(loc)) << loc.m_szName;
       const LocationPoints viewed = CLocationView(*catalogue).Points(static_cast<LocIdx>(i));
       EXPECT_EQ(bits(viewed.m_departure), bits(departure)) << loc.m_szName;
     }
