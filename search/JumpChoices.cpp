@@ -171,6 +171,15 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const double step = layers.back().m_aDist[u] + PointDistance(departure[u], own[t]);
       if (step < bound) bound = step;
     }
+    // The first layer adds no route to the front, and every later route is
+    // at most the shortest of one jump: at most the step straight to a
+    // portal (what the portal has after this layer) and the jump's step
+    // from it to the destination.
+    for (Pos u = 0; k == 0 && !portal[s] && u < n; ++u) {
+      if (!portal[u] || u == t || u == s) continue;
+      const double step = PointDistance(departure[s], own[u]) + PointDistance(departure[u], own[t]);
+      if (step < bound) bound = step;
+    }
     const double ceiling = plain && bound < kInf ? bound + (1e-9 * (bound + 8.0 * maxCoord + 1.0) + 1e-140) : kInf;
     bool walking = false;  // the walks have begun: a place shortened waits for its own
     const auto shorten = [&](Pos v, double d, Pos from) {
