@@ -282,6 +282,12 @@ CutReasons RouteBudget::Dropped() const {
   return {m_bDroppedBytes, m_bDroppedRoutes};
 }
 
+StoreFill RouteBudget::Fill() const {
+  const ChargeSum totals{m_totals.m_nBytes.load(std::memory_order_relaxed), m_totals.m_nRoutes.load(std::memory_order_relaxed)};
+  return {Stored(totals), totals.m_nRoutes, m_flags.m_nTriggerBytes.load(std::memory_order_relaxed),
+          m_flags.m_nTriggerRoutes.load(std::memory_order_relaxed)};
+}
+
 bool RouteBudget::OverLimits() const {
   const ChargeSum totals{m_totals.m_nBytes.load(std::memory_order_relaxed), m_totals.m_nRoutes.load(std::memory_order_relaxed)};
   return Stored(totals) > m_flags.m_nTriggerBytes.load(std::memory_order_relaxed) ||

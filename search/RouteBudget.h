@@ -77,6 +77,14 @@ struct CutReasons {
 CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
                         unsigned threads = 1);
 
+//! How full the stores of a search are and when its next trim is due.
+struct StoreFill {
+  std::size_t m_nStoredBytes = 0;  //!< charges less the order entries
+  std::uint64_t m_nStoredRoutes = 0;
+  std::size_t m_nTrimBytes = SIZE_MAX;  //!< a trim is due past these
+  std::uint64_t m_nTrimRoutes = UINT64_MAX;
+};
+
 //! The limits of one search, shared by its threads.
 class RouteBudget {
  public:
@@ -114,6 +122,9 @@ class RouteBudget {
   void ReleaseReserve() { delete[] m_pReserve.exchange(nullptr); }
   //! What trims dropped routes for.
   CutReasons Dropped() const;
+  //! The stores' fill as the threads last added to it, for the estimate
+  //! of the search's progress (the totals may be a batch behind).
+  StoreFill Fill() const;
 
   //! A searcher begins storing into `own` (waits while a trim runs).
   void Begin(RouteStore& own);

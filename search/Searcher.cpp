@@ -358,7 +358,7 @@ double Searcher::EstimateBelow(std::size_t level, Pos taken, double leg, std::ui
     }
   }
   add(level, taken, leg);
-  return untaken + m_estimator->Below(m_frontier.Stops(), m_dfLimit, m_nNodes, steps);
+  return untaken + m_estimator->Below(m_frontier.Stops(), m_dfLimit, m_nNodes, steps, m_budget.Fill());
 }
 
 }  // namespace wayfind::engine

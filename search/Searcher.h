@@ -61,7 +61,7 @@ class Searcher {
   //! Progress goes to `sink`, with an estimate of what is left of the run's tree.
   void ReportTo(IProgressSink* sink, const EstimateOptions& options) {
     m_pSink = sink;
-    m_estimator.emplace(m_g, options);
+    m_estimator.emplace(m_g, options, m_budget.Keep());
   }
   void PublishTo(WorkerSlot* slot) { m_pSlot = slot; }
   //! Each run ends after this many nodes of its own.

@@ -46,7 +46,7 @@ class SplitSearch {
         m_cancel(cancel),
         m_aPieces(std::move(pieces)),
         m_tally(tally),
-        m_estimator(g, options.m_estimate),
+        m_estimator(g, options.m_estimate, budget.Keep()),
         m_frontier(g.Words()),
         m_aBarred(g.Words()),
         m_aRunning(m_nThreads, kIdle),
@@ -189,7 +189,7 @@ class SplitSearch {
         m_frontier.Add(piece->m_aPath.back(), length, piece->m_dfDist, m_aBarred.data(), m_aBarred.data());
       }
       const double limit = std::min(m_g.PruneLimit(), WaypointGraph::Widened(m_budget.Threshold()));
-      return std::max(0.0, m_estimator.Below(m_frontier.Stops(), limit, nodes, steps) - visited);
+      return std::max(0.0, m_estimator.Below(m_frontier.Stops(), limit, nodes, steps, m_budget.Fill()) - visited);
     } catch (const std::bad_alloc&) {
       return std::numeric_limits<double>::quiet_NaN();
     }

@@ -20,6 +20,15 @@
 //! ones have strata of their own. The mean of as many samples as a budget
 //! allows is taken; they are seeded from the caller's seed, so the same
 //! frontier always gets the same estimate.
+//!
+//! A search that keeps only the shortest routes prunes, once its stores
+//! have been trimmed, beyond the longest route kept, and each trim lowers
+//! that threshold. For such a search the samples also gather the routes
+//! they meet by distance and the nodes by the least threshold that still
+//! lets the search reach them (the largest lower bound on their path); the
+//! estimate follows the threshold down as the search goes on (see
+//! UnderFallingThreshold), where the tree under the threshold of the moment
+//! would count, early on, the whole tree under the cutoff.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +36,7 @@
 #include <span>
 #include <vector>
 
+#include "search/RouteBudget.h"
 #include "search/WaypointGraph.h"
 
 namespace wayfind::engine {
@@ -54,12 +64,16 @@ struct OpenStop {
 
 class SubtreeEstimator {
  public:
-  SubtreeEstimator(const WaypointGraph& g, EstimateOptions options);
+  //! `keep`: what the search keeps at most (no limit by default).
+  SubtreeEstimator(const WaypointGraph& g, EstimateOptions options, KeepLimits keep = {});
 
   //! Nodes below all of `open`, under pruning limit `limit`: exact when
   //! they are few, otherwise the mean of samples taken until about `steps`
-  //! candidates have been looked at (one sample at least).
-  double Below(std::span<const OpenStop> open, double limit, std::uint64_t seed, std::uint64_t steps);
+  //! candidates have been looked at (one sample at least). With a limit on
+  //! what is kept, the nodes the search will reach as its trims lower the
+  //! threshold, the stores filled as `fill` says.
+  double Below(std::span<const OpenStop> open, double limit, std::uint64_t seed, std::uint64_t steps,
+               const StoreFill& fill = {});
 
   //! The candidates an estimate may look at once the search has visited
   //! `nodes`; none while the estimates so far have taken their share.
@@ -71,6 +85,13 @@ class SubtreeEstimator {
     std::size_t m_nLength = 0;
     double m_dfDist = 0.0;
     double m_dfWeight = 0.0;
+    double m_dfNeed = 0.0;  //!< the largest lower bound on its path
+  };
+  // Nodes, routes and route charges by threshold, for a search whose
+  // kept set is limited: a node's bin is that of the least threshold under
+  // which it is reached, a route's that of its distance.
+  struct Bins {
+    std::vector<double> m_aNodes, m_aRoutes, m_aBytes;
   };
   // One level of a sample: the kept stop of each stratum in use, with the
   // bits its path bars, and where each stratum is kept.
@@ -79,8 +100,12 @@ class SubtreeEstimator {
     std::vector<std::uint64_t> m_aBarred;
     std::vector<std::size_t> m_aUsed;
   };
-  bool Count(Pos last, double dist, std::size_t depth, double limit, std::uint64_t& left, double& nodes);
+  bool Count(Pos last, double dist, double need, std::size_t depth, double limit, std::uint64_t& left, double& nodes);
   double Sample(std::span<const OpenStop> open, double limit, std::uint64_t& rng);
+  bool Limited() const { return !m_bins.m_aNodes.empty(); }
+  std::size_t BinOf(double value) const;
+  void Tally(double need, double weight, Pos y, std::size_t stops, double total);
+  double UnderFallingThreshold(const StoreFill& fill);
   std::size_t StratumOf(std::size_t length, double slack) const;
   void Keep(Strata& level, std::size_t stratum, const Kept& stop, const std::uint64_t* from, const std::uint64_t* bar,
             std::uint64_t& rng);
@@ -90,10 +115,14 @@ class SubtreeEstimator {
   const WaypointGraph& m_g;
   EstimateOptions m_options;
   const double m_dfScale;  //!< the cutoff, or 1 when it is no finite positive number
+  const KeepLimits m_keep;
+  Bins m_bins;  //!< summed over the samples of one estimate; empty without a limit
+  std::vector<double> m_aCumNodes, m_aCumRoutes, m_aCumBytes;  //!< the bins summed up to each
   std::vector<std::uint64_t> m_aBlocked;  //!< bits barred at each depth of an exact count
   Strata m_level, m_next;                 //!< a sample's strata, this level and the next
   std::vector<std::uint32_t> m_aPlace;    //!< per stratum: its place in m_next plus 1, or 0
   std::uint64_t m_nSteps = 0;
+  std::size_t m_nCountLength = 0;  //!< the path length of the stop an exact count is below
 };
 
 //! The stops below which a frontier lies, each with what its path bars.

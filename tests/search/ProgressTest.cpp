@@ -79,8 +79,9 @@ class Reports final : public engine::IProgressSink {
 };
 
 engine::EngineOutcome Enumerate(const engine::WaypointGraph& g, unsigned threads, engine::EstimateOptions estimate,
-                                Reports& reports) {
+                                Reports& reports, std::uint64_t maxRoutes = 0) {
   engine::EngineOptions options;
+  options.m_nMaxRoutes = maxRoutes;
   options.m_nThreads = threads;
   options.m_nSplitAfterNodes = threads > 1 ? 64 : 0;
   options.m_nPieceNodes = threads > 1 ? 512 : 0;
@@ -126,22 +127,28 @@ TEST(TreeEstimate, ExactOnTreesSmallEnoughToCount) {
 
 // Sampled, the heavy subtree is seen from the first report on: the bar
 // follows the work done instead of filling with the light siblings, and it
-// never goes back.
+// never goes back. Keeping only the shortest routes, the search prunes
+// more and more of the heavy subtree as the kept set fills: the bar
+// follows the work all the same, instead of crawling while the estimate
+// is of the tree under the cutoff.
 TEST(TreeEstimate, OneHeavySubtreeKeepsTheBarWithTheWork) {
   const Graph g(HeavyWorld(), 14.0);
-  Reports reports;
-  const engine::EngineOutcome out = Enumerate(*g.m_graph, 1, {}, reports);
-  const double total = static_cast<double>(out.m_nNodes);
-  ASSERT_GT(total, 50000.0);
-  ASSERT_GT(reports.m_aNodes.size(), 20u);
-  CProgressGauge gauge;
-  double before = 0.0;
-  for (std::size_t i = 0; i < reports.m_aNodes.size(); ++i) {
-    gauge.Update(reports.m_aNodes[i], reports.m_aRemaining[i], reports.m_aNodes[i] / 1e5);
-    const double done = reports.m_aNodes[i] / total;
-    EXPECT_GE(gauge.Fraction(), before) << i;
-    EXPECT_NEAR(gauge.Fraction(), done, 0.25) << i << " at " << done;
-    before = gauge.Fraction();
+  for (const std::uint64_t kept : {std::uint64_t{0}, std::uint64_t{200}}) {
+    SCOPED_TRACE(kept);
+    Reports reports;
+    const engine::EngineOutcome out = Enumerate(*g.m_graph, 1, {}, reports, kept);
+    const double total = static_cast<double>(out.m_nNodes);
+    ASSERT_GT(total, 20000.0);
+    ASSERT_GT(reports.m_aNodes.size(), 20u);
+    CProgressGauge gauge;
+    double before = 0.0;
+    for (std::size_t i = 0; i < reports.m_aNodes.size(); ++i) {
+      gauge.Update(reports.m_aNodes[i], reports.m_aRemaining[i], reports.m_aNodes[i] / 1e5);
+      const double done = reports.m_aNodes[i] / total;
+      EXPECT_GE(gauge.Fraction(), before) << i;
+      EXPECT_NEAR(gauge.Fraction(), done, 0.25) << i << " at " << done;
+      before = gauge.Fraction();
+    }
   }
 }
 
