@@ -23,11 +23,14 @@ constexpr std::uint32_t kNoSet = std::numeric_limits<std::uint32_t>::max();
 //! Coordinates up to this keep every square, sum and leg finite.
 constexpr double kPlainCoord = 1e150;
 
-// One layer: the shortest distance to each position with at most k jumps
-// made before it, and where each came from.
-struct Layer {
-  std::vector<double> m_aDist;
-  std::vector<Pos> m_aFrom;
+constexpr std::uint32_t kNoChange = std::numeric_limits<std::uint32_t>::max();
+
+// Where a position's value came from in a layer that changed it; the
+// change before, of an earlier layer, or none.
+struct Change {
+  Pos m_nFrom;
+  std::uint32_t m_nLayer;
+  std::uint32_t m_nBefore;
 };
 
 // A place whose value a place reached from the set's owner might still
@@ -113,8 +116,17 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     }
   }
   const bool plain = maxCoord <= kPlainCoord;
-  std::vector<Layer> layers;
-  std::vector<unsigned char> changed(n, 0), changedBefore(n, 0);
+  // The values of the layer being made (those of the layer before where
+  // it changed none), the origins of those it changed (kInherited
+  // elsewhere), and which those are. Each layer keeps only its changes.
+  std::vector<double> dist(n, kInf);
+  std::vector<Pos> origin(n, kInherited);
+  std::vector<unsigned char> changed(n, 0);
+  std::vector<Pos> changes, changesBefore;
+  std::vector<Change> history;
+  std::vector<std::uint32_t> lastChange(n, kNoChange);
+  std::vector<double> jumpBase(n, kInf);  //!< a jump's value: its place's in the layer before
+  double destBefore = kInf;  //!< the destination's value in the layer before
   std::vector<FrontRoute> front;
 
   using Entry = std::pair<double, Pos>;
@@ -137,18 +149,15 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   // A NaN direct distance keeps every route out of the front.
   const double directLimit = std::isnan(direct) ? kInf : direct;
   for (std::size_t k = 0; k <= n && !cancel.load(); ++k) {
-    Layer layer;
+    changesBefore.swap(changes);
+    changes.clear();
+    for (const Pos v : changesBefore) changed[v] = 0, origin[v] = kInherited;
     if (k == 0) {
-      layer.m_aDist.assign(n, kInf);
-      layer.m_aFrom.assign(n, kInherited);
-      layer.m_aDist[s] = 0.0;
-      layer.m_aFrom[s] = kStart;
-    } else {
-      layer.m_aDist = layers.back().m_aDist;
-      layer.m_aFrom.assign(n, kInherited);
+      dist[s] = 0.0;
+      origin[s] = kStart;
+      changed[s] = 1;
+      changes.push_back(s);
     }
-    std::fill(changed.begin(), changed.end(), 0);
-    if (k == 0) changed[s] = 1;
     for (const NearSet& set : sets) setOf[set.m_nOwner] = kNoSet;
     near.clear();
     sets.clear();
@@ -165,10 +174,10 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // far above the rounding by which the walks' shortcuts (sets, wakes)
     // may miss a value just below it.
     double bound = directLimit;
-    if (k > 0 && layers.back().m_aDist[t] < bound) bound = layers.back().m_aDist[t];
-    for (Pos u = 0; k > 0 && u < n; ++u) {
-      if (!changedBefore[u] || !portal[u] || u == t) continue;
-      const double step = layers.back().m_aDist[u] + PointDistance(departure[u], own[t]);
+    if (destBefore < bound) bound = destBefore;
+    for (const Pos u : changesBefore) {
+      if (!portal[u] || u == t) continue;
+      const double step = dist[u] + PointDistance(departure[u], own[t]);
       if (step < bound) bound = step;
     }
     // The first layer adds no route to the front, and every later route is
@@ -183,9 +192,9 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     const double ceiling = plain && bound < kInf ? bound + (1e-9 * (bound + 8.0 * maxCoord + 1.0) + 1e-140) : kInf;
     bool walking = false;  // the walks have begun: a place shortened waits for its own
     const auto shorten = [&](Pos v, double d, Pos from) {
-      layer.m_aDist[v] = d;
-      layer.m_aFrom[v] = from;
-      changed[v] = 1;
+      dist[v] = d;
+      origin[v] = from;
+      if (!changed[v]) changed[v] = 1, changes.push_back(v);
       top = std::max(top, d);
       tree.Update(v, d);
       if (walking && !portal[v]) queue.push({d, orig[v]});
@@ -226,13 +235,13 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
             if (v == from) return;
             const double d = base + PointDistance(leave, at);
             if (!(d < ceiling)) return;
-            const double now = layer.m_aDist[v];
+            const double now = dist[v];
             if (d < now) {
               shorten(v, d, from);
-            } else if (jump && d == now && layer.m_aFrom[v] != kInherited && orig[from] < orig[layer.m_aFrom[v]]) {
-              layer.m_aFrom[v] = from;
+            } else if (jump && d == now && origin[v] != kInherited && orig[from] < orig[origin[v]]) {
+              origin[v] = from;
             }
-            if (plain && MayShorten(d, layer.m_aDist[v])) near.push_back({d, v});
+            if (plain && MayShorten(d, dist[v])) near.push_back({d, v});
           },
           nullptr, ceiling);
       if (!plain) return;
@@ -246,7 +255,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
           departure[from], base,
           [&](Pos v, MapPoint at) {
             const double d = base + PointDistance(departure[from], at);
-            if (v != from && d < layer.m_aDist[v] && d < ceiling) shorten(v, d, from);
+            if (v != from && d < dist[v] && d < ceiling) shorten(v, d, from);
           },
           wake, ceiling);
     };
@@ -257,11 +266,11 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // the layer before when it is a portal (a jump into this layer), else
     // its settled value in this layer.
     const auto wakeOf = [&](Pos u, double d) -> std::optional<ImprovableTree::Wake> {
-      const Pos q = layer.m_aFrom[u];
+      const Pos q = origin[u];
       const MapPoint at = own[u];
       const MapPoint leave = departure[u];
       if (q >= kStart || leave.lat != at.lat || leave.lon != at.lon) return std::nullopt;
-      const double base = portal[q] ? layers.back().m_aDist[q] : layer.m_aDist[q];
+      const double base = portal[q] ? jumpBase[q] : dist[q];
       return tree.WakeOf(at, departure[q], d, base);
     };
     // A walk on from `u` (value d), reached by a step from `q` that
@@ -317,16 +326,16 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // without the places it can no longer shorten, and tells each place
     // that walks on from one its own entry.
     const auto sortSets = [&]() {
-      for (Pos v = 0; v < n; ++v) {
-        const Pos q = layer.m_aFrom[v];
-        if (changed[v] && !portal[v] && q < kStart && setOf[q] != kNoSet) sets[setOf[q]].m_bSorted = true;
+      for (const Pos v : changes) {
+        const Pos q = origin[v];
+        if (!portal[v] && q < kStart && setOf[q] != kNoSet) sets[setOf[q]].m_bSorted = true;
       }
       for (NearSet& set : sets) {
         if (!set.m_bSorted) continue;
         const MapPoint apex = departure[set.m_nOwner];
         const auto first = near.begin() + std::ptrdiff_t(set.m_nBegin);
         auto last = near.begin() + std::ptrdiff_t(set.m_nEnd);
-        last = std::remove_if(first, last, [&](const Near& x) { return !MayShorten(x.m_dfKey, layer.m_aDist[x.m_nPos]); });
+        last = std::remove_if(first, last, [&](const Near& x) { return !MayShorten(x.m_dfKey, dist[x.m_nPos]); });
         set.m_nEnd = static_cast<std::size_t>(last - near.begin());
         for (auto it = first; it != last; ++it) {
           const MapPoint x = own[it->m_nPos];
@@ -334,28 +343,28 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
         }
         std::sort(first, last, [](const Near& x, const Near& y) { return x.m_dfKey < y.m_dfKey; });
         for (std::size_t i = set.m_nBegin; i < set.m_nEnd; ++i) {
-          if (layer.m_aFrom[near[i].m_nPos] == set.m_nOwner) slot[near[i].m_nPos] = static_cast<std::uint32_t>(i);
+          if (origin[near[i].m_nPos] == set.m_nOwner) slot[near[i].m_nPos] = static_cast<std::uint32_t>(i);
         }
       }
     };
     // Whether `u` walks on from a set (left where it arrives, reached by a
     // step that gathered one).
     const auto fromSet = [&](Pos u) {
-      const Pos q = layer.m_aFrom[u];
+      const Pos q = origin[u];
       const MapPoint leave = departure[u];
       return q < kStart && setOf[q] != kNoSet && leave.lat == own[u].lat && leave.lon == own[u].lon;
     };
     // Jumps: the portals the layer before reached anew lead into this one;
     // in the first layer the source walks on, the first place to.
     if (k > 0) {
-      const std::vector<double>& before = layers.back().m_aDist;
       jumps.clear();
-      for (Pos u = 0; u < n; ++u) {
-        if (changedBefore[u] && portal[u] && u != t && before[u] < ceiling) jumps.push_back(u);
+      for (const Pos u : changesBefore) {
+        if (portal[u] && u != t && dist[u] < ceiling) jumps.push_back(u), jumpBase[u] = dist[u];
       }
-      std::sort(jumps.begin(), jumps.end(),
-                [&](Pos a, Pos b) { return before[a] < before[b] || (before[a] == before[b] && orig[a] < orig[b]); });
-      for (const Pos u : jumps) stepAll(u, before[u], true);
+      std::sort(jumps.begin(), jumps.end(), [&](Pos a, Pos b) {
+        return jumpBase[a] < jumpBase[b] || (jumpBase[a] == jumpBase[b] && orig[a] < orig[b]);
+      });
+      for (const Pos u : jumps) stepAll(u, jumpBase[u], true);
     } else if (!portal[s] && s != t) {
       stepAll(s, 0.0, false);
     }
@@ -365,11 +374,11 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
     // nothing, whenever it is made, so it is left out.
     if (plain) sortSets();
     walking = true;
-    for (Pos v = 0; v < n; ++v) {
-      if (!changed[v] || portal[v] || v == t || (k == 0 && v == s)) continue;
+    for (const Pos v : changes) {
+      if (portal[v] || v == t || (k == 0 && v == s)) continue;
       bool tries = !fromSet(v);
-      if (!tries) behind(v, layer.m_aDist[v], layer.m_aFrom[v], [&](Pos) { tries = true; });
-      if (tries) queue.push({layer.m_aDist[v], orig[v]});
+      if (!tries) behind(v, dist[v], origin[v], [&](Pos) { tries = true; });
+      if (tries) queue.push({dist[v], orig[v]});
     }
     while (!queue.empty()) {
       // Plain names, not a structured binding: the lambdas below take `d`.
@@ -377,35 +386,37 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const Pos at = queue.top().second;
       const Pos u = idx[at];
       queue.pop();
-      if (d != layer.m_aDist[u] || u == t) continue;
+      if (d != dist[u] || u == t) continue;
       if (fromSet(u)) {
-        behind(u, d, layer.m_aFrom[u], [&](Pos x) {
+        behind(u, d, origin[u], [&](Pos x) {
           const double e = d + PointDistance(departure[u], own[x]);
-          if (e < layer.m_aDist[x] && e < ceiling) shorten(x, e, u);
+          if (e < dist[x] && e < ceiling) shorten(x, e, u);
         });
       } else {
         const std::optional<ImprovableTree::Wake> wake = wakeOf(u, d);
         stepWake(u, d, wake ? &*wake : nullptr);
       }
     }
-    const bool any = std::find(changed.begin(), changed.end(), 1) != changed.end();
-    layers.push_back(std::move(layer));
+    for (const Pos v : changes) {
+      history.push_back({origin[v], static_cast<std::uint32_t>(k), lastChange[v]});
+      lastChange[v] = static_cast<std::uint32_t>(history.size() - 1);
+    }
     if (k >= 1) {
-      const double now = layers[k].m_aDist[t];
-      if (now < layers[k - 1].m_aDist[t] && now < direct) {
+      const double now = dist[t];
+      if (now < destBefore && now < direct) {
         FrontRoute route;
         route.m_dfDistance = now;
         route.m_nJumps = k;
-        // Back through the layers: an inherited value lies in the layer
-        // before, a jump's start one layer down.
+        // Back through the layers: a value a layer did not change lies in
+        // the last one before that did, a jump's start one layer down.
         std::vector<Pos> stops;
         std::size_t at = k;
         for (Pos v = t;;) {
-          const Pos from = layers[at].m_aFrom[v];
-          if (from == kInherited) {
-            --at;
-            continue;
-          }
+          std::uint32_t c = lastChange[v];
+          while (c != kNoChange && history[c].m_nLayer > at) c = history[c].m_nBefore;
+          if (c == kNoChange) break;  // every place on the way has a value
+          at = history[c].m_nLayer;
+          const Pos from = history[c].m_nFrom;
           stops.push_back(v);
           if (from == kStart) break;
           at -= portal[from] ? 1 : 0;
@@ -415,8 +426,8 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
         front.push_back(std::move(route));
       }
     }
-    if (!any) break;
-    changedBefore.swap(changed);
+    if (changes.empty()) break;
+    destBefore = dist[t];
   }
   return front;
 }
