@@ -24,26 +24,12 @@ class UnpooledFrees {
   const bool m_bBefore;
 };
 
-//! Makes `array` (empty) hold `capacity` elements without growing: in a
-//! spare when one is kept, else in pooled or fresh memory.
+//! Makes `array` (empty) hold `capacity` elements without growing: a
+//! large one in a spare when one is kept, else in pooled or fresh memory.
 template <class Vector>
 void ReserveLarge(Vector& array, std::size_t capacity) {
-  if (Spares<Vector>::Take(array, capacity)) return;
+  if (capacity * sizeof(array[0]) >= Spares<Vector>::kFromBytes && Spares<Vector>::Take(array, capacity)) return;
   array.reserve(capacity);
-}
-
-//! Makes room for `more` elements, doubling the capacity; a large array
-//! moves into a spare when one is kept.
-template <class Vector>
-void GrowFor(Vector& array, std::size_t more) {
-  if (array.size() + more <= array.capacity()) return;
-  const std::size_t want = std::max({array.capacity() * 2, array.size() + more, std::size_t{32}});
-  if (Vector grown; want * sizeof(array[0]) >= Spares<Vector>::kFromBytes && Spares<Vector>::Take(grown, want)) {
-    grown.assign(array.begin(), array.end());
-    array.swap(grown);
-    return;
-  }
-  array.reserve(want);
 }
 
 }  // namespace wayfind::engine

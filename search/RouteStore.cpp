@@ -1,5 +1,7 @@
 #include "search/RouteStore.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -12,22 +14,39 @@
 
 namespace wayfind::engine {
 
+namespace {
+
+// Words of a store's first block: most pieces of a split search store a
+// few hundred routes or none.
+constexpr std::size_t kFirstBlockWords = 64;
+// A block has room for a route per this many words, about what a route of
+// a dense search takes; it is full when either runs out.
+constexpr std::size_t kWordsPerRoute = 4;
+
+// Whether `block` has room for one more route of at most `most` words.
+bool HasRoom(const RouteStore& store, const CRouteList& block, std::size_t most) {
+  const std::size_t routes = block.size();
+  return block.m_aWords.size() + most <= std::min(block.m_aWords.capacity(), store.m_nBlockWords) &&
+         routes < std::min(block.m_aDistance.capacity(), store.BlockRoutes()) &&
+         (routes % CRouteList::kCheckpointEvery != 0 || block.m_aCheckpoint.size() < block.m_aCheckpoint.capacity());
+}
+
+}  // namespace
+
 CRouteList& BlockFor(RouteStore& store, std::size_t most) {
-  if (store.m_aBlocks.empty() || store.m_aBlocks.back().m_aWords.size() + most > store.m_nBlockWords ||
-      store.m_aBlocks.back().size() >= store.BlockRoutes()) {
-    const bool first = store.m_aBlocks.empty();
-    CRouteList& block = store.m_aBlocks.emplace_back(store.m_coding);
-    if (!first) {
-      // A store that filled one block is large: give the next its full size at once.
-      ReserveLarge(block.m_aWords, store.m_nBlockWords);
-      ReserveLarge(block.m_aDistance, store.BlockRoutes());
-      ReserveLarge(block.m_aCheckpoint, store.BlockRoutes() / CRouteList::kCheckpointEvery + 1);
-    }
-  }
-  CRouteList& block = store.m_aBlocks.back();
-  GrowFor(block.m_aWords, most);
-  GrowFor(block.m_aCheckpoint, 1);
-  GrowFor(block.m_aDistance, 1);
+  if (!store.m_aBlocks.empty() && HasRoom(store, store.m_aBlocks.back(), most)) return store.m_aBlocks.back();
+  // A full block stays as it is and the next one is twice its size, up to
+  // the store's block size: a store that grows copies nothing, and one of
+  // a few routes takes little. Sizes are powers of two, as the large
+  // arrays are mapped, so that no address space is left unused.
+  const std::size_t last = store.m_aBlocks.empty() ? kFirstBlockWords / 2 : store.m_aBlocks.back().m_aWords.capacity();
+  const std::size_t words = std::max(std::bit_floor(std::min(2 * last, store.m_nBlockWords)), most);
+  const std::size_t routes = std::max<std::size_t>(words / kWordsPerRoute, 1);
+  const std::size_t every = CRouteList::kCheckpointEvery;
+  CRouteList& block = store.m_aBlocks.emplace_back(store.m_coding);
+  ReserveLarge(block.m_aWords, words);
+  ReserveLarge(block.m_aDistance, routes);
+  ReserveLarge(block.m_aCheckpoint, (routes + every - 1) / every);
   return block;
 }
 
