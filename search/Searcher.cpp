@@ -314,8 +314,11 @@ inline End Searcher::Tick(RouteStore& store, std::size_t level, Pos taken, doubl
   m_nNextTick = m_nNodes + kTickEvery;
   if (m_cancel.load(std::memory_order_relaxed) || m_budget.Failed()) return End::Cancelled;
   if (m_nNodeLimit != 0) {
-    if (m_nNodes >= m_nNodeLimit) return End::NodeLimit;
-    m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
+    if (m_nNodes >= m_nNodeLimit) {
+      if (m_pEndWanted == nullptr || m_pEndWanted->load(std::memory_order_relaxed)) return End::NodeLimit;
+    } else {
+      m_nNextTick = std::min(m_nNextTick, m_nNodeLimit);
+    }
   }
   if (m_budget.TrimWanted() && m_budget.Trim(store, m_pending)) Rewritten();
   Refresh();

@@ -66,6 +66,9 @@ class Searcher {
   void PublishTo(WorkerSlot* slot) { m_pSlot = slot; }
   //! Each run ends after this many nodes of its own.
   void LimitEachRun(std::uint64_t nodes) { m_nRunNodes = nodes; }
+  //! A run past its node limit ends only while `wanted` is set, looked
+  //! at again every kTickEvery nodes (without it, at the limit).
+  void EndOnlyWhile(const std::atomic<bool>* wanted) { m_pEndWanted = wanted; }
   //! Adds what was searched outside the runs.
   void Absorb(const Tally& tally) {
     m_nNodes += tally.m_nNodes;
@@ -122,6 +125,7 @@ class Searcher {
   IProgressSink* m_pSink = nullptr;
   WorkerSlot* m_pSlot = nullptr;
   std::uint64_t m_nNodeLimit = 0;
+  const std::atomic<bool>* m_pEndWanted = nullptr;
   std::uint64_t m_nRunNodes = 0;
   std::uint64_t m_nNextTick = kTickEvery;
   // Where a run stopped: its level, its top level and the candidate taken.

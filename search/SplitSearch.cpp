@@ -20,12 +20,16 @@ namespace {
 // Subtrees per thread aimed at when a search is first split, and the
 // deepest that first split goes: a few suffice, as a piece that turns out
 // large is cut again while the search runs.
-constexpr std::size_t kTasksPerThread = 8;
+constexpr std::size_t kTasksPerThread = 2;
 constexpr std::size_t kMaxSplitRounds = 8;
 
-// Nodes a thread searches of one piece before it cuts the rest into pieces
-// for every thread to take: about a millisecond.
-constexpr std::uint64_t kPieceNodes = std::uint64_t{1} << 15;
+// Nodes a thread searches of one piece before it may cut the rest into
+// pieces for every thread to take: about a quarter of a millisecond. It
+// cuts only while fewer pieces wait than there are threads, so that a
+// thread done with its piece finds another at once; until then it goes
+// on with its own. Every piece takes a store, its turns at the budget and
+// the lock, and cutting only when pieces run short makes a fifth as many.
+constexpr std::uint64_t kPieceNodes = std::uint64_t{1} << 13;
 
 // A thread's mark for "no piece".
 constexpr std::size_t kIdle = ~std::size_t{0};
@@ -67,6 +71,7 @@ class SplitSearch {
     m_aStores.resize(m_aAll.size(), RouteStore(m_coding));
     m_aFollowers.resize(m_aAll.size());
     m_aQueue.assign(subtrees.begin(), subtrees.end());
+    Queued();
     std::vector<WorkerSlot> slots(m_nThreads);
     std::vector<std::uint64_t> nodes(m_nThreads, 0), found(m_nThreads, 0);
     // The parts run on the pool's threads; this thread shows their progress.
@@ -75,6 +80,7 @@ class SplitSearch {
         Searcher searcher(m_g, m_nListLimit, m_budget, m_cancel);
         searcher.PublishTo(&slots[t]);
         searcher.LimitEachRun(m_nPieceNodes);
+        searcher.EndOnlyWhile(&m_bShort);
         Work(searcher, t, slots[t]);
         nodes[t] = searcher.Nodes();
         found[t] = searcher.Found();
@@ -196,8 +202,9 @@ class SplitSearch {
   }
 
   // One thread's share: takes subtrees until none is left and none is
-  // being searched. A subtree larger than m_nPieceNodes is searched that far;
-  // the rest of it becomes pieces of its own, after it in enumeration order.
+  // being searched. A subtree larger than m_nPieceNodes is searched that far
+  // or, while enough pieces wait, further; the rest of it becomes pieces of
+  // its own, after it in enumeration order.
   void Work(Searcher& searcher, unsigned t, WorkerSlot& slot) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -210,6 +217,7 @@ class SplitSearch {
       if (m_aQueue.empty() || m_bCancelled) break;
       const std::size_t i = m_aQueue.front();
       m_aQueue.pop_front();
+      Queued();
       ++m_nBusy;
       // Elements of a deque stay in place while others are added.
       const Piece& piece = m_aAll[i];
@@ -246,6 +254,7 @@ class SplitSearch {
           ++queued;
         }
       }
+      Queued();
       if (m_bCancelled || (m_nBusy == 0 && m_aQueue.empty())) {
         // The search is over: every waiting thread leaves.
         m_changed.notify_all();
@@ -256,6 +265,9 @@ class SplitSearch {
       }
     }
   }
+
+  // After the queue changed (under m_mutex): whether pieces run short.
+  void Queued() { m_bShort.store(m_aQueue.size() < m_nThreads, std::memory_order_relaxed); }
 
   // Cuts the pieces into smaller ones level by level, each subtree
   // replaced in place by its children, so the pieces stay in enumeration order.
@@ -315,6 +327,9 @@ class SplitSearch {
   std::deque<RouteStore> m_aStores;
   std::deque<std::vector<std::size_t>> m_aFollowers;
   std::deque<std::size_t> m_aQueue;
+  //! Fewer subtrees wait in m_aQueue than there are threads: a piece past
+  //! m_nPieceNodes is cut. Read by the searching threads without the lock.
+  std::atomic<bool> m_bShort{true};
   unsigned m_nBusy = 0;
   bool m_bCancelled = false;
   // Per thread: the piece it searches (kIdle for none) and its node count
