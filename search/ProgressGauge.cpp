@@ -18,12 +18,13 @@ constexpr double kShortestRateSpan = 0.5;
 
 }  // namespace
 
-// The mean of the recent estimates of the whole tree.
+// The largest of the recent estimates of the whole tree: on a tree of
+// heavy-tailed subtrees most estimates fall short and a few overshoot by
+// far, so that their mean is right only over many, and the bar would run
+// ahead of the work by the mean of a few.
 double CProgressGauge::Whole() const {
   const std::size_t n = std::min(m_nWholes, kWholes);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) sum += m_aWhole[i];
-  return sum / static_cast<double>(n);
+  return *std::max_element(m_aWhole, m_aWhole + n);
 }
 
 void CProgressGauge::Update(double done, double reported, double seconds) {

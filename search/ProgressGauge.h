@@ -4,8 +4,9 @@
 //! (both in search-tree nodes), as the search reports them.
 //!
 //! Each report's done + remaining is an estimate of the whole tree; the
-//! gauge goes by the mean of the last few (one sample that hit a few huge
-//! subtrees, or missed them, moves it only so far). The
+//! gauge goes by the largest of the last few (estimates of heavy-tailed
+//! trees mostly fall short; one that hit a few huge subtrees holds the bar
+//! only for a few reports). The
 //! fraction is done / that whole once the estimate says so, and never goes
 //! back: when a new estimate puts the search behind what
 //! the bar already shows, the rest of the bar is filled at the pace the new
@@ -39,7 +40,7 @@ class CProgressGauge {
 
  private:
   static constexpr std::size_t kSamples = 16;
-  static constexpr std::size_t kWholes = 16;
+  static constexpr std::size_t kWholes = 4;
 
   double Whole() const;
 
