@@ -82,6 +82,29 @@ class ImprovableTree {
     }
   }
 
+  //! Numbers the points anew in the order of the leaves, so the members
+  //! of a box lie together: the members get 0.. in their leaves' order,
+  //! the points left out the numbers after them in their old order. Gives
+  //! the old number of each new one; every call from now on takes and
+  //! gives the new numbers.
+  std::vector<Pos> NumberAlongTheTree() {
+    const std::size_t n = m_aItemOf.size(), members = m_aItem.size();
+    std::vector<Pos> old(n);
+    std::vector<std::uint32_t> leafOf(n, kNoNode);
+    std::size_t next = members;
+    for (Pos j = 0; j < n; ++j) {
+      if (m_aItemOf[j] == kNoItem) old[next++] = j;
+    }
+    for (std::size_t k = 0; k < members; ++k) {
+      old[k] = m_aItem[k].m_nPos;
+      leafOf[k] = m_aLeafOf[old[k]];
+      m_aItem[k].m_nPos = static_cast<Pos>(k);
+    }
+    for (std::size_t k = 0; k < n; ++k) m_aItemOf[k] = k < members ? static_cast<std::uint32_t>(k) : kNoItem;
+    m_aLeafOf.swap(leafOf);
+    return old;
+  }
+
   //! `j` is settled, or its remainder went down to `dist`.
   void Update(Pos j, double dist) {
     const std::uint32_t item = m_aItemOf[j];

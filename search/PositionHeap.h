@@ -1,6 +1,8 @@
 #pragma once
 //! Waiting positions by value for a shortest-path search: the smallest
-//! value comes first, equal values to the lowest position. Each position
+//! value comes first, equal values to the lowest rank (a position's own
+//! number unless ranks are given: a search that numbers its positions anew
+//! keeps the order of the old numbers for its ties). Each position
 //! waits at most once and its value only goes down while it waits, so the
 //! heap holds one entry per waiting position (4-ary, indexed by position)
 //! instead of one per decrease. Values are never NaN.
@@ -8,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,14 +20,15 @@ namespace wayfind::engine {
 
 class PositionHeap {
  public:
-  //! Room for positions 0..n-1, none waiting.
-  explicit PositionHeap(std::size_t n) : m_aSlot(n, kAbsent) {}
+  //! Room for positions 0..n-1, none waiting; `rank`, when not empty,
+  //! holds a distinct rank for each.
+  explicit PositionHeap(std::size_t n, std::span<const Pos> rank = {}) : m_aSlot(n, kAbsent), m_aRank(rank) {}
 
   //! Makes `p` wait at `value` (it waits at none yet). Until `Start`, the
   //! entries are only gathered, in any order.
   void Add(Pos p, double value) {
     m_aSlot[p] = static_cast<std::uint32_t>(m_aEntry.size());
-    m_aEntry.push_back({value, p});
+    m_aEntry.push_back({value, p, RankOf(p)});
   }
   //! Orders what `Add` gathered.
   void Start() {
@@ -34,7 +38,7 @@ class PositionHeap {
   }
 
   bool Empty() const { return m_aEntry.empty(); }
-  //! The position of the smallest value, ties to the lowest position.
+  //! The position of the smallest value, ties to the lowest rank.
   Pos Top() const { return m_aEntry.front().m_nPos; }
   void Pop() {
     m_aSlot[m_aEntry.front().m_nPos] = kAbsent;
@@ -50,7 +54,7 @@ class PositionHeap {
     std::size_t at = m_aSlot[p];
     if (at == kAbsent) {
       at = m_aEntry.size();
-      m_aEntry.push_back({value, p});
+      m_aEntry.push_back({value, p, RankOf(p)});
     } else {
       m_aEntry[at].m_dfValue = value;
     }
@@ -63,10 +67,12 @@ class PositionHeap {
   struct Entry {
     double m_dfValue;
     Pos m_nPos;
+    Pos m_nRank;
   };
   static bool Before(const Entry& a, const Entry& b) {
-    return a.m_dfValue < b.m_dfValue || (a.m_dfValue == b.m_dfValue && a.m_nPos < b.m_nPos);
+    return a.m_dfValue < b.m_dfValue || (a.m_dfValue == b.m_dfValue && a.m_nRank < b.m_nRank);
   }
+  Pos RankOf(Pos p) const { return m_aRank.empty() ? p : m_aRank[p]; }
   void Place(std::size_t at, const Entry& entry) {
     m_aEntry[at] = entry;
     m_aSlot[entry.m_nPos] = static_cast<std::uint32_t>(at);
@@ -101,6 +107,7 @@ class PositionHeap {
 
   std::vector<Entry> m_aEntry;
   std::vector<std::uint32_t> m_aSlot;  //!< index in m_aEntry of each waiting position
+  std::span<const Pos> m_aRank;
 };
 
 }  // namespace wayfind::engine

@@ -29,19 +29,40 @@ constexpr double kBoundSlack = 1e-9;
 // The unsettled position with the smallest finite remainder is settled
 // next (ties to the lowest position: the heap orders by remainder, then
 // position) and shortens through itself the others it strictly improves.
-Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> dist, std::vector<unsigned char> settled,
-                              std::span<const double> penalty, Pos until) {
+Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> startDist,
+                              std::vector<unsigned char> startSettled, std::span<const double> startPenalty, Pos until) {
   const std::size_t n = graph.Size();
-  std::vector<Pos> next(n, graph.Destination());
   std::vector<MapPoint> departure(n);
-  std::vector<double> key(dist);
+  std::vector<double> key(startDist);
   for (Pos j = 0; j < n; ++j) {
     departure[j] = graph.DeparturePointOf(j);
     // A NaN remainder is never shortened, a settled one needs no more.
-    if (settled[j]) key[j] = std::numeric_limits<double>::quiet_NaN();
+    if (startSettled[j]) key[j] = std::numeric_limits<double>::quiet_NaN();
   }
-  ImprovableTree tree(departure, key, penalty);
-  PositionHeap heap(n);
+  ImprovableTree tree(departure, key, startPenalty);
+  // The waypoints are numbered here along the tree, so the members of a box
+  // a step visits lie together in memory; `orig` gives each its position,
+  // which decides every tie as in position order. Legs are the graph's
+  // doubles (PointDistance of the same two points).
+  const std::vector<Pos> orig = tree.NumberAlongTheTree();
+  std::vector<Pos> idx(n);
+  std::vector<double> dist(n), penalty(startPenalty.empty() ? 0 : n);
+  std::vector<unsigned char> settled(n);
+  std::vector<MapPoint> own(n), leaving(n);
+  for (Pos k = 0; k < n; ++k) {
+    const Pos j = orig[k];
+    idx[j] = k;
+    dist[k] = startDist[j];
+    settled[k] = startSettled[j];
+    own[k] = graph.OwnPointOf(j);
+    leaving[k] = departure[j];
+    if (!penalty.empty()) penalty[k] = startPenalty[j];
+  }
+  departure.swap(leaving);
+  const Pos stopAt = until == kAllSettled ? kAllSettled : idx[until];
+  const Pos t = idx[graph.Destination()];
+  std::vector<Pos> next(n, t);
+  PositionHeap heap(n, orig);
   for (Pos i = 0; i < n; ++i) {
     if (!settled[i] && dist[i] < kInf) heap.Add(i, dist[i]);
   }
@@ -51,13 +72,12 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
   // ImprovableTree::WakeOf): its value came through `reached` from that
   // one, or is its start, when every start is at most the waypoint's step
   // to the settled destination.
-  const Pos t = graph.Destination();
   const auto stepTo = [&](Pos j, Pos p) {
-    const double leg = graph.AnyLeg(j, p);
+    const double leg = PointDistance(departure[j], own[p]);
     return penalty.empty() ? leg + dist[p] : (leg + penalty[j]) + dist[p];
   };
-  bool startsStepToDestination = settled[t] && dist[t] >= 0.0 && std::isfinite(graph.OwnPointOf(t).lat) &&
-                                 std::isfinite(graph.OwnPointOf(t).lon);
+  bool startsStepToDestination =
+      settled[t] && dist[t] >= 0.0 && std::isfinite(own[t].lat) && std::isfinite(own[t].lon);
   for (Pos j = 0; j < n && startsStepToDestination; ++j) {
     const MapPoint d = departure[j];
     if (settled[j] || std::isnan(dist[j]) || !std::isfinite(d.lat) || !std::isfinite(d.lon)) continue;
@@ -111,7 +131,7 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
   std::vector<std::uint32_t> bucketOfTie;
   std::vector<Tie> byBucket;
   const auto putInBuckets = [&](Pos q) {
-    const MapPoint from = graph.OwnPointOf(q);
+    const MapPoint from = own[q];
     const std::uint32_t begin = tiesBegin[q], size = tiesEnd[q] - begin, buckets = size / kPerBucket;
     bucketsAt[q] = static_cast<std::uint32_t>(bucketStart.size());
     bucketStart.resize(bucketStart.size() + buckets + 1, 0);
@@ -136,9 +156,9 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     const Pos p = heap.Top();
     heap.Pop();
     settled[p] = 1;
-    if (p == until) break;
+    if (p == stopAt) break;
     tree.Update(p, -kInf);
-    const MapPoint to = graph.OwnPointOf(p);
+    const MapPoint to = own[p];
     // From a point that is not finite every leg is NaN or infinite.
     if (!std::isfinite(to.lat) || !std::isfinite(to.lon)) continue;
     const double distP = dist[p];
@@ -146,9 +166,9 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     const MapPoint leave = departure[p];
     if (leave.lat == to.lat && leave.lon == to.lon) {
       if (reached[p]) {
-        wake = tree.WakeOf(to, graph.OwnPointOf(next[p]), distP, dist[next[p]]);
+        wake = tree.WakeOf(to, own[next[p]], distP, dist[next[p]]);
       } else if (startsStepToDestination && distP == stepTo(p, t)) {
-        wake = tree.WakeOf(to, graph.OwnPointOf(t), distP, dist[t]);
+        wake = tree.WakeOf(to, own[t], distP, dist[t]);
       }
     }
     const Pos q = next[p];
@@ -180,7 +200,7 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
           if (!settled[tie.m_nPos] && ImprovableTree::MayLieInWake(tie.m_point, *wake)) visit(tie.m_nPos, tie.m_point);
         }
       };
-      const MapPoint from = graph.OwnPointOf(q);
+      const MapPoint from = own[q];
       const double half = 2.0 * std::sqrt(wake->m_dfDelta / PointDistance(to, from)) + 1e-9;
       const std::uint32_t size = tiesEnd[q] - tiesBegin[q];
       if (size <= kShortList || !(half < 1.0)) {
@@ -202,7 +222,12 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> di
     }
     tiesEnd[p] = static_cast<std::uint32_t>(ties.size());
   }
-  return {std::move(dist), std::move(next)};
+  Remainders rest{std::move(startDist), std::vector<Pos>(n)};
+  for (Pos k = 0; k < n; ++k) {
+    rest.m_aDist[orig[k]] = dist[k];
+    rest.m_aNext[orig[k]] = orig[next[k]];
+  }
+  return rest;
 }
 
 WaypointGraph::WaypointGraph(const CLocationView& locations, std::span<const LocIdx> nodeIdx,

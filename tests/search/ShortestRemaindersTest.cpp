@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -142,36 +143,47 @@ TEST(ShortestRemainders, SameAsTheQuadraticLoop) {
 }
 
 
-// The search's heap against an ordered set of (value, position): values
-// from a handful (ties everywhere, infinities too), lowered again and again
-// while they wait, and positions waiting anew after they left.
-TEST(PositionHeap, PopsTheSmallestValueThenTheLowestPosition) {
+// The search's heap against an ordered set of (value, rank): values from a
+// handful (ties everywhere, infinities too), lowered again and again while
+// they wait, and positions waiting anew after they left. Every other round
+// the positions are ranked in a shuffled order instead of their own.
+TEST(PositionHeap, PopsTheSmallestValueThenTheLowestRank) {
   std::mt19937_64 rng(15);
   const double values[] = {-kInf, -1.0, 0.0, 0.5, 0.5, 2.0, 7.25};
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
     const Pos n = 1 + static_cast<Pos>(rng() % 60);
-    PositionHeap heap(n);
+    std::vector<Pos> rank;
+    if (round % 2 == 1) {
+      rank.resize(n);
+      std::iota(rank.begin(), rank.end(), Pos{0});
+      std::shuffle(rank.begin(), rank.end(), rng);
+    }
+    const auto rankOf = [&](Pos p) { return rank.empty() ? p : rank[p]; };
+    PositionHeap heap(n, rank);
+    // The (value, rank) of each waiting position; `byRank` gives it back.
     std::set<std::pair<double, Pos>> want;
+    std::vector<Pos> byRank(n);
+    for (Pos p = 0; p < n; ++p) byRank[rankOf(p)] = p;
     std::vector<double> waiting(n, kInf);
     const auto value = [&] { return values[rng() % std::size(values)]; };
     for (Pos p = 0; p < n; ++p) {
       if (rng() % 2 == 0) continue;
       waiting[p] = value();
       heap.Add(p, waiting[p]);
-      want.insert({waiting[p], p});
+      want.insert({waiting[p], rankOf(p)});
     }
     heap.Start();
     for (int step = 0; step < 400; ++step) {
       const Pos p = static_cast<Pos>(rng() % n);
       const double v = value();
       if (rng() % 3 != 0 && v < waiting[p]) {
-        if (waiting[p] < kInf) want.erase({waiting[p], p});
+        if (waiting[p] < kInf) want.erase({waiting[p], rankOf(p)});
         waiting[p] = v;
         heap.Lower(p, v);
-        want.insert({v, p});
+        want.insert({v, rankOf(p)});
       } else if (!want.empty()) {
         ASSERT_FALSE(heap.Empty());
-        ASSERT_EQ(heap.Top(), want.begin()->second) << "round " << round << " step " << step;
+        ASSERT_EQ(heap.Top(), byRank[want.begin()->second]) << "round " << round << " step " << step;
         waiting[heap.Top()] = kInf;
         heap.Pop();
         want.erase(want.begin());
