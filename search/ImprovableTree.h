@@ -290,28 +290,29 @@ class ImprovableTree {
 
   // The items' numbers in increasing order of one coordinate, ties in
   // increasing number: a radix sort of the doubles' bits made monotone
-  // (every coordinate is finite), 11 bits a pass, passes where all items
-  // share the digit skipped.
+  // (every coordinate is finite), 11 bits a pass, the counts of every pass
+  // taken in one read and passes where all items share the digit skipped.
   std::vector<std::uint32_t> SortedBy(double MapPoint::*axis) const {
+    constexpr unsigned kBits = 11, kPasses = (64 + kBits - 1) / kBits;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
     const std::size_t n = m_aItem.size();
     std::vector<std::uint64_t> key(n), keySpare(n);
     std::vector<std::uint32_t> order(n), spare(n);
+    std::vector<std::uint32_t> count(kPasses * kBuckets, 0);
     for (std::size_t k = 0; k < n; ++k) {
       const auto bits = std::bit_cast<std::uint64_t>(m_aItem[k].m_point.*axis);
       key[k] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
       order[k] = static_cast<std::uint32_t>(k);
+      for (unsigned pass = 0; pass < kPasses; ++pass) ++count[pass * kBuckets + ((key[k] >> (pass * kBits)) & (kBuckets - 1))];
     }
-    constexpr unsigned kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    std::vector<std::uint32_t> count(kBuckets);
-    for (unsigned shift = 0; shift < 64; shift += kBits) {
-      std::fill(count.begin(), count.end(), 0);
-      for (std::size_t k = 0; k < n; ++k) ++count[(key[k] >> shift) & (kBuckets - 1)];
-      if (count[(key[0] >> shift) & (kBuckets - 1)] == n) continue;
+    for (unsigned pass = 0; pass < kPasses; ++pass) {
+      const unsigned shift = pass * kBits;
+      std::uint32_t* const start = &count[pass * kBuckets];
+      if (start[(key[0] >> shift) & (kBuckets - 1)] == n) continue;
       std::uint32_t sum = 0;
-      for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+      for (std::size_t b = 0; b < kBuckets; ++b) sum += std::exchange(start[b], sum);
       for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t at = count[(key[k] >> shift) & (kBuckets - 1)]++;
+        const std::uint32_t at = start[(key[k] >> shift) & (kBuckets - 1)]++;
         keySpare[at] = key[k];
         spare[at] = order[k];
       }
@@ -352,13 +353,14 @@ class ImprovableTree {
     std::vector<std::uint32_t>& other = byLat ? lists.m_aByLon : lists.m_aByLat;
     for (std::size_t k = begin; k < mid; ++k) lists.m_aLeftOf[split[k]] = index;
     std::size_t left = begin, right = 0;
+    // Without a branch: which side an item goes to follows no pattern.
     for (std::size_t k = begin; k < end; ++k) {
       const std::uint32_t item = other[k];
-      if (lists.m_aLeftOf[item] == index) {
-        other[left++] = item;
-      } else {
-        lists.m_aSpare[right++] = item;
-      }
+      const std::size_t goesLeft = static_cast<std::size_t>(lists.m_aLeftOf[item] == index);
+      other[left] = item;
+      lists.m_aSpare[right] = item;
+      left += goesLeft;
+      right += 1 - goesLeft;
     }
     std::copy(lists.m_aSpare.begin(), lists.m_aSpare.begin() + std::ptrdiff_t(right), other.begin() + std::ptrdiff_t(mid));
     const std::uint32_t leftChild = Build(begin, mid, index, lists);

@@ -181,7 +181,8 @@ Remainders ShortestRemainders(const WaypointGraph& graph, std::vector<double> st
     const double twice = 2.0 * tol[p];
     tiesBegin[p] = static_cast<std::uint32_t>(ties.size());
     // The leg as the graph gives it: from j's departure point to p's own.
-    const auto visit = [&](Pos j, MapPoint leaveJ) {
+    // Inlined into the walk, which calls it for every candidate.
+    const auto visit = [&](Pos j, MapPoint leaveJ) __attribute__((always_inline)) {
       const double leg = PointDistance(leaveJ, to);
       const double w = penalty.empty() ? leg + distP : (leg + penalty[j]) + distP;
       if (w < dist[j]) {
