@@ -148,6 +148,15 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   std::vector<Pos> jumps;
   // A NaN direct distance keeps every route out of the front.
   const double directLimit = std::isnan(direct) ? kInf : direct;
+  // Each place's straight leg to the destination, and each portal's from
+  // its exit (the step a jump from it makes to the destination).
+  std::vector<double> toDest(n), exitToDest(n);
+  for (Pos v = 0; v < n; ++v) {
+    toDest[v] = PointDistance(own[v], own[t]);
+    exitToDest[v] = PointDistance(departure[v], own[t]);
+  }
+  // A value far above the rounding of any sum near `x`.
+  const auto above = [&](double x) { return x + (1e-9 * (x + 8.0 * maxCoord + 1.0) + 1e-140); };
   for (std::size_t k = 0; k <= n && !cancel.load(); ++k) {
     changesBefore.swap(changes);
     changes.clear();
@@ -189,11 +198,26 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       const double step = PointDistance(departure[s], own[u]) + PointDistance(departure[u], own[t]);
       if (step < bound) bound = step;
     }
-    const double ceiling = plain && bound < kInf ? bound + (1e-9 * (bound + 8.0 * maxCoord + 1.0) + 1e-140) : kInf;
+    const double ceiling = plain && bound < kInf ? above(bound) : kInf;
+    // Only this layer's own entry passes a value up to the ceiling: a
+    // place on a later layer's entry has a value of at most that entry's
+    // distance, so at most what the destination gets from the next jumps,
+    // each a portal's value so far plus its step to the destination
+    // (`later`, lowered as portals are reached). So a place keeps a value
+    // below `later`, or below the ceiling when it may still lie on this
+    // layer's entry: the destination, or a place left where it arrives
+    // (leaving a portal would be one jump more) whose value plus its
+    // straight leg to the destination (at most the rest of the route, by
+    // the triangle inequality) stays below the ceiling.
+    double later = ceiling;
+    const auto keeps = [&](Pos v, double d) {
+      return d < later || ((v == t || !portal[v]) && d + toDest[v] < ceiling);
+    };
     bool walking = false;  // the walks have begun: a place shortened waits for its own
     const auto shorten = [&](Pos v, double d, Pos from) {
       dist[v] = d;
       origin[v] = from;
+      if (portal[v] && v != t && plain) later = std::min(later, above(d + exitToDest[v]));
       if (!changed[v]) changed[v] = 1, changes.push_back(v);
       top = std::max(top, d);
       tree.Update(v, d);
@@ -234,7 +258,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
           [&](Pos v, MapPoint at) {
             if (v == from) return;
             const double d = base + PointDistance(leave, at);
-            if (!(d < ceiling)) return;
+            if (!keeps(v, d)) return;
             const double now = dist[v];
             if (d < now) {
               shorten(v, d, from);
@@ -255,7 +279,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
           departure[from], base,
           [&](Pos v, MapPoint at) {
             const double d = base + PointDistance(departure[from], at);
-            if (v != from && d < dist[v] && d < ceiling) shorten(v, d, from);
+            if (v != from && d < dist[v] && keeps(v, d)) shorten(v, d, from);
           },
           wake, ceiling);
     };
@@ -364,7 +388,12 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       std::sort(jumps.begin(), jumps.end(), [&](Pos a, Pos b) {
         return jumpBase[a] < jumpBase[b] || (jumpBase[a] == jumpBase[b] && orig[a] < orig[b]);
       });
-      for (const Pos u : jumps) stepAll(u, jumpBase[u], true);
+      for (const Pos u : jumps) {
+        // What a jump reaches has a value of at least its own, and its
+        // value plus the leg on to the destination is at least the jump's
+        // own step there.
+        if (jumpBase[u] < later || jumpBase[u] + exitToDest[u] < ceiling) stepAll(u, jumpBase[u], true);
+      }
     } else if (!portal[s] && s != t) {
       stepAll(s, 0.0, false);
     }
@@ -390,7 +419,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       if (fromSet(u)) {
         behind(u, d, origin[u], [&](Pos x) {
           const double e = d + PointDistance(departure[u], own[x]);
-          if (e < dist[x] && e < ceiling) shorten(x, e, u);
+          if (e < dist[x] && keeps(x, e)) shorten(x, e, u);
         });
       } else {
         const std::optional<ImprovableTree::Wake> wake = wakeOf(u, d);

@@ -271,16 +271,10 @@ struct SmallSearch {
   LocIdx m_nFrom = kNoLocation, m_nTo = kNoLocation;
 };
 
-bool MakeSmallSearch(int seed, SmallSearch& run, const std::function<void(WorldMaker&, SearchRequest&)>& adjust) {
-  WorldMaker maker(static_cast<std::uint64_t>(seed) + 200000, true);
-  run.m_world.LoadFromBytes(maker.Csv());
+// Runs the search `run` holds; false when its ends are one place or it
+// has too many waypoints for every path.
+bool RunSmallSearch(SmallSearch& run) {
   const CCatalogue& c = run.m_world.m_catalogue;
-  run.m_request = maker.Request(c);
-  if (c.m_nTotal == 0) return false;
-  run.m_request.m_source = PlaceChoice::Picked(static_cast<LocIdx>(maker.Below(static_cast<int>(c.m_nTotal))));
-  run.m_request.m_destination = PlaceChoice::Picked(static_cast<LocIdx>(maker.Below(static_cast<int>(c.m_nTotal))));
-  if (maker.Chance(30)) run.m_request.m_travel = maker.Rules(c);
-  adjust(maker, run.m_request);
   run.m_nFrom = run.m_request.m_source.m_nPicked;
   run.m_nTo = run.m_request.m_destination.m_nPicked;
   if (run.m_nFrom == run.m_nTo) return false;
@@ -291,16 +285,25 @@ bool MakeSmallSearch(int seed, SmallSearch& run, const std::function<void(WorldM
   return run.m_aNodes.size() <= 9;
 }
 
+bool MakeSmallSearch(int seed, SmallSearch& run, const std::function<void(WorldMaker&, SearchRequest&)>& adjust) {
+  WorldMaker maker(static_cast<std::uint64_t>(seed) + 200000, true);
+  run.m_world.LoadFromBytes(maker.Csv());
+  const CCatalogue& c = run.m_world.m_catalogue;
+  run.m_request = maker.Request(c);
+  if (c.m_nTotal == 0) return false;
+  run.m_request.m_source = PlaceChoice::Picked(static_cast<LocIdx>(maker.Below(static_cast<int>(c.m_nTotal))));
+  run.m_request.m_destination = PlaceChoice::Picked(static_cast<LocIdx>(maker.Below(static_cast<int>(c.m_nTotal))));
+  if (maker.Chance(30)) run.m_request.m_travel = maker.Rules(c);
+  adjust(maker, run.m_request);
+  return RunSmallSearch(run);
+}
+
 // Jump Choices against every simple path: for each k the least distance
 // with at most k jumps; the result is the direct route and one route per
 // k that beats k - 1 and the direct route, of exactly k jumps and exactly
-// that distance summed in route order.
-TEST(CrossCheck, JumpChoicesIsTheExactFrontOfEverySimplePath) {
-  int fronts = 0, longFronts = 0;
-  for (int seed = 1; seed <= 600; ++seed) {
-    SmallSearch run;
-    if (!MakeSmallSearch(seed, run, [](WorldMaker&, SearchRequest& r) { r.m_options.m_bJumpChoices = true; })) continue;
-    SCOPED_TRACE("seed " + std::to_string(seed));
+// that distance summed in route order. `count` gets the routes beside
+// the direct one.
+void ExpectExactFront(const SmallSearch& run, std::size_t& count) {
     const CLocationView locations(run.m_world.m_catalogue, run.m_result.m_aTemp);
     std::vector<double> best(run.m_aNodes.size() + 1, std::numeric_limits<double>::infinity());
     EveryPath(locations, run.m_aNodes, run.m_nFrom, run.m_nTo, [&](const std::vector<LocIdx>& path, double d) {
@@ -335,12 +338,54 @@ TEST(CrossCheck, JumpChoicesIsTheExactFrontOfEverySimplePath) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(directs, 1u);
     EXPECT_EQ(want, got);
+    count = got.size();
+}
+
+TEST(CrossCheck, JumpChoicesIsTheExactFrontOfEverySimplePath) {
+  int fronts = 0, longFronts = 0;
+  for (int seed = 1; seed <= 600; ++seed) {
+    SmallSearch run;
+    if (!MakeSmallSearch(seed, run, [](WorldMaker&, SearchRequest& r) { r.m_options.m_bJumpChoices = true; })) continue;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::size_t routes = 0;
+    ExpectExactFront(run, routes);
     if (::testing::Test::HasFailure()) return;
-    fronts += got.empty() ? 0 : 1;
-    longFronts += got.size() >= 2 ? 1 : 0;
+    fronts += routes == 0 ? 0 : 1;
+    longFronts += routes >= 2 ? 1 : 0;
   }
   EXPECT_GT(fronts, 100);
   EXPECT_GT(longFronts, 3);
+}
+
+// The one-jump route walks through Wick: from the exit at 1.0N, 1.0E,
+// the legs through Wick sum to two units in the last place less than the
+// straight leg to Tarn. The route of two jumps (through Quay, whose exit
+// is Tarn) is far shorter than Wick is from the start, so Wick matters
+// to the route of one jump only.
+TEST(CrossCheck, JumpChoicesKeepsATownOnlyTheLastLegPasses) {
+  SmallSearch run;
+  run.m_world.LoadFromBytes(R"(Name,Type,Lat,Lon,ExitLat,ExitLon,Restrictions,Description
+Ashby,TownA,5.0N,5.0E,,,,
+Gate1,Far,5.0N,5.0E,20.0N,20.0E,,
+Gate2,Far,5.0N,5.0E,1.0N,1.0E,,
+Quay,Far,20.0N,20.0E,1.7S,1.7W,,
+Wick,TownA,0.1N,0.1E,,,,
+Tarn,TownA,1.7S,1.7W,,,,
+)");
+  run.m_request.m_source = PlaceChoice::Picked(0);
+  run.m_request.m_destination = PlaceChoice::Picked(5);
+  run.m_request.m_options.m_bUseTowns = true;
+  run.m_request.m_options.m_bJumpChoices = true;
+  ASSERT_TRUE(RunSmallSearch(run));
+  std::size_t front = 0;
+  ExpectExactFront(run, front);
+  EXPECT_EQ(front, 2u);
+  const CRouteOrder& routes = run.m_result.m_aRoutes;
+  std::vector<std::vector<LocIdx>> stops;
+  for (std::size_t e = 0; e < routes.size(); ++e) stops.push_back(routes.Stops(e));
+  std::sort(stops.begin(), stops.end());
+  const std::vector<std::vector<LocIdx>> want{{0, 1, 3, 5}, {0, 2, 4, 5}, {0, 5}};
+  EXPECT_EQ(want, stops);
 }
 
 // Jump Choices on worlds too large for every path, against the layers
