@@ -23,14 +23,14 @@ constexpr std::uint32_t kNoSet = std::numeric_limits<std::uint32_t>::max();
 //! Coordinates up to this keep every square, sum and leg finite.
 constexpr double kPlainCoord = 1e150;
 
-constexpr std::uint32_t kNoChange = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kNoChange = std::numeric_limits<std::size_t>::max();
 
 // Where a position's value came from in a layer that changed it; the
 // change before, of an earlier layer, or none.
 struct Change {
   Pos m_nFrom;
-  std::uint32_t m_nLayer;
-  std::uint32_t m_nBefore;
+  std::size_t m_nLayer;
+  std::size_t m_nBefore;
 };
 
 // A place whose value a place reached from the set's owner might still
@@ -124,7 +124,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
   std::vector<unsigned char> changed(n, 0);
   std::vector<Pos> changes, changesBefore;
   std::vector<Change> history;
-  std::vector<std::uint32_t> lastChange(n, kNoChange);
+  std::vector<std::size_t> lastChange(n, kNoChange);
   std::vector<double> jumpBase(n, kInf);  //!< a jump's value: its place's in the layer before
   double destBefore = kInf;  //!< the destination's value in the layer before
   std::vector<FrontRoute> front;
@@ -427,8 +427,8 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
       }
     }
     for (const Pos v : changes) {
-      history.push_back({origin[v], static_cast<std::uint32_t>(k), lastChange[v]});
-      lastChange[v] = static_cast<std::uint32_t>(history.size() - 1);
+      history.push_back({origin[v], k, lastChange[v]});
+      lastChange[v] = history.size() - 1;
     }
     if (k >= 1) {
       const double now = dist[t];
@@ -441,7 +441,7 @@ std::vector<FrontRoute> JumpFront(const WaypointGraph& graph, std::span<const un
         std::vector<Pos> stops;
         std::size_t at = k;
         for (Pos v = t;;) {
-          std::uint32_t c = lastChange[v];
+          std::size_t c = lastChange[v];
           while (c != kNoChange && history[c].m_nLayer > at) c = history[c].m_nBefore;
           if (c == kNoChange) break;  // every place on the way has a value
           at = history[c].m_nLayer;
