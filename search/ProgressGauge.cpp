@@ -18,13 +18,24 @@ constexpr double kShortestRateSpan = 0.5;
 
 }  // namespace
 
-// The largest of the recent estimates of the whole tree: on a tree of
-// heavy-tailed subtrees most estimates fall short and a few overshoot by
-// far, so that their mean is right only over many, and the bar would run
-// ahead of the work by the mean of a few.
-double CProgressGauge::Whole() const {
+// The largest of the last few estimates of the whole tree, for the bar:
+// on a tree of heavy-tailed subtrees most estimates fall short and a few
+// overshoot by far, so that their mean is right only over many, and the
+// bar would run ahead of the work by the mean of a few.
+double CProgressGauge::BarWhole() const {
+  const std::size_t n = std::min(m_nWholes, kBarWholes);
+  double whole = 0.0;
+  for (std::size_t i = 1; i <= n; ++i) whole = std::max(whole, m_aWhole[(m_nWholes - i) % kWholes]);
+  return whole;
+}
+
+// The mean of the recent estimates of the whole tree, for the time left:
+// errs either way, where the bar's whole errs high.
+double CProgressGauge::MeanWhole() const {
   const std::size_t n = std::min(m_nWholes, kWholes);
-  return *std::max_element(m_aWhole, m_aWhole + n);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) sum += m_aWhole[i];
+  return sum / static_cast<double>(n);
 }
 
 void CProgressGauge::Update(double done, double reported, double seconds) {
@@ -37,11 +48,11 @@ void CProgressGauge::Update(double done, double reported, double seconds) {
   }
   // What is left by the recent estimates; the newest one when they put the
   // search past its end.
-  double remaining = std::numeric_limits<double>::quiet_NaN();
-  if (m_nWholes > 0 && std::isfinite(done)) {
-    const double whole = Whole();
-    remaining = whole > done ? whole - done : (fresh ? reported : remaining);
-  }
+  const auto left = [&](double whole) {
+    if (m_nWholes == 0 || !std::isfinite(done)) return std::numeric_limits<double>::quiet_NaN();
+    return whole > done ? whole - done : (fresh ? reported : std::numeric_limits<double>::quiet_NaN());
+  };
+  const double remaining = left(BarWhole());
   const bool known = std::isfinite(remaining);
   if (known) {
     const double step = done - m_dfDone;
@@ -61,7 +72,10 @@ void CProgressGauge::Update(double done, double reported, double seconds) {
     const std::size_t oldest = m_nSamples < kSamples ? 0 : m_nNext;
     const double span = seconds - m_aTime[oldest];
     const double rate = (done - m_aDone[oldest]) / span;
-    if (seconds >= kFirstEstimate && span >= kShortestRateSpan && rate > 0.0) m_dfSecondsLeft = remaining / rate;
+    const double timed = left(MeanWhole());
+    if (seconds >= kFirstEstimate && span >= kShortestRateSpan && rate > 0.0 && std::isfinite(timed)) {
+      m_dfSecondsLeft = timed / rate;
+    }
   }
   const std::size_t newest = (m_nNext + kSamples - 1) % kSamples;
   if (m_nSamples == 0 || seconds - m_aTime[newest] >= kSampleSpacing) {

@@ -4,9 +4,9 @@
 //! (both in search-tree nodes), as the search reports them.
 //!
 //! Each report's done + remaining is an estimate of the whole tree; the
-//! gauge goes by the largest of the last few (estimates of heavy-tailed
+//! bar goes by the largest of the last few (estimates of heavy-tailed
 //! trees mostly fall short; one that hit a few huge subtrees holds the bar
-//! only for a few reports). The
+//! only for a few reports), the time left by the mean of more. The
 //! fraction is done / that whole once the estimate says so, and never goes
 //! back: when a new estimate puts the search behind what
 //! the bar already shows, the rest of the bar is filled at the pace the new
@@ -40,9 +40,11 @@ class CProgressGauge {
 
  private:
   static constexpr std::size_t kSamples = 16;
-  static constexpr std::size_t kWholes = 4;
+  static constexpr std::size_t kWholes = 16;
+  static constexpr std::size_t kBarWholes = 4;
 
-  double Whole() const;
+  double BarWhole() const;
+  double MeanWhole() const;
 
   double m_dfFraction = 0.0;
   double m_dfDone = 0.0;

@@ -173,6 +173,8 @@ TEST(ProgressGauge, FollowsTheEstimateForwardOnly) {
       {"the largest of the last four estimates holds the bar until it is four reports old",
        {{10, 190, 0.1, 5, -1}, {20, 30, 0.2, 10, -1}, {30, 20, 0.3, 15, -1}, {40, 10, 0.4, 20, -1},
         {45, 5, 0.5, 90, -1}}},
+      {"the time left goes by the mean of the recent estimates, the bar by the largest",
+       {{0, 100, 0.0, 0, -1}, {10, 90, 0.5, 10, -1}, {20, 380, 1.0, 12, 9.0}}},
       {"all work done by the estimate still shows below full",
        {{50, 50, 0.1, 50, -1}, {100, 0, 0.2, 99, -1}}},
       {"no new estimate goes on by the last ones",
