@@ -195,7 +195,13 @@ class SplitSearch {
         m_frontier.Add(piece->m_aPath.back(), length, piece->m_dfDist, m_aBarred.data(), m_aBarred.data());
       }
       const double limit = std::min(m_g.PruneLimit(), WaypointGraph::Widened(m_budget.Threshold()));
-      return std::max(0.0, m_estimator.Below(m_frontier.Stops(), limit, nodes, steps, m_budget.Fill()) - visited);
+      const double left = m_estimator.Below(m_frontier.Stops(), limit, nodes, steps, m_budget.Fill());
+      // What the pieces being searched have visited was visited under the
+      // limits of the time: it leaves the tree under the limit of now, and
+      // what is left of that shrinks as the threshold falls, as the rest does.
+      const double underLimit = m_estimator.LastUnderLimit();
+      if (!(underLimit > 0.0)) return 0.0;
+      return std::max(0.0, underLimit - visited) * (left / underLimit);
     } catch (const std::bad_alloc&) {
       return std::numeric_limits<double>::quiet_NaN();
     }

@@ -144,7 +144,10 @@ double SubtreeEstimator::Below(std::span<const OpenStop> open, double limit, std
       break;
     }
   }
-  if (counted) return Limited() ? UnderFallingThreshold(fill) : nodes;
+  if (counted) {
+    m_dfUnderLimit = nodes;
+    return Limited() ? UnderFallingThreshold(fill) : nodes;
+  }
   clear();
   seed = Mix(seed);
   const std::uint64_t until = m_nSteps + steps;
@@ -154,7 +157,8 @@ double SubtreeEstimator::Below(std::span<const OpenStop> open, double limit, std
     sum += Sample(open, limit, seed);
     samples += 1.0;
   } while (m_nSteps < until);
-  if (!Limited()) return sum / samples;
+  m_dfUnderLimit = sum / samples;
+  if (!Limited()) return m_dfUnderLimit;
   // The bins of the mean sample.
   for (std::vector<double>* bins : {&m_bins.m_aNodes, &m_bins.m_aRoutes, &m_bins.m_aBytes}) {
     for (double& bin : *bins) bin /= samples;

@@ -75,6 +75,10 @@ class SubtreeEstimator {
   double Below(std::span<const OpenStop> open, double limit, std::uint64_t seed, std::uint64_t steps,
                const StoreFill& fill = {});
 
+  //! The nodes below the open stops under the pruning limit of the last
+  //! estimate, before the threshold's fall was allowed for.
+  double LastUnderLimit() const { return m_dfUnderLimit; }
+
   //! The candidates an estimate may look at once the search has visited
   //! `nodes`; none while the estimates so far have taken their share.
   std::optional<std::uint64_t> Allowance(std::uint64_t nodes) const;
@@ -123,6 +127,7 @@ class SubtreeEstimator {
   std::vector<std::uint32_t> m_aPlace;    //!< per stratum: its place in m_next plus 1, or 0
   std::uint64_t m_nSteps = 0;
   std::size_t m_nCountLength = 0;  //!< the path length of the stop an exact count is below
+  double m_dfUnderLimit = 0.0;
 };
 
 //! The stops below which a frontier lies, each with what its path bars.
