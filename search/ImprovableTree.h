@@ -289,35 +289,47 @@ class ImprovableTree {
   };
 
   // The items' numbers in increasing order of one coordinate, ties in
-  // increasing number: a radix sort of the doubles' bits made monotone
-  // (every coordinate is finite), 11 bits a pass, the counts of every pass
-  // taken in one read and passes where all items share the digit skipped.
+  // increasing number. The doubles' bits, made monotone (every coordinate
+  // is finite), are radix sorted by their high 33 bits, 11 a pass (the
+  // counts of every pass taken in one read, a pass where all items share
+  // the digit skipped); a run sharing those bits, which differ only far
+  // below the coordinates' precision, is then put in order by all of them.
   std::vector<std::uint32_t> SortedBy(double MapPoint::*axis) const {
-    constexpr unsigned kBits = 11, kPasses = (64 + kBits - 1) / kBits;
+    constexpr unsigned kBits = 11, kPasses = 3, kLow = 64 - kBits * kPasses;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
     const std::size_t n = m_aItem.size();
     std::vector<std::uint64_t> key(n), keySpare(n);
     std::vector<std::uint32_t> order(n), spare(n);
     std::vector<std::uint32_t> count(kPasses * kBuckets, 0);
+    const auto digit = [](std::uint64_t k, unsigned pass) { return (k >> (kLow + pass * kBits)) & (kBuckets - 1); };
     for (std::size_t k = 0; k < n; ++k) {
       const auto bits = std::bit_cast<std::uint64_t>(m_aItem[k].m_point.*axis);
       key[k] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
       order[k] = static_cast<std::uint32_t>(k);
-      for (unsigned pass = 0; pass < kPasses; ++pass) ++count[pass * kBuckets + ((key[k] >> (pass * kBits)) & (kBuckets - 1))];
+      for (unsigned pass = 0; pass < kPasses; ++pass) ++count[pass * kBuckets + digit(key[k], pass)];
     }
     for (unsigned pass = 0; pass < kPasses; ++pass) {
-      const unsigned shift = pass * kBits;
       std::uint32_t* const start = &count[pass * kBuckets];
-      if (start[(key[0] >> shift) & (kBuckets - 1)] == n) continue;
+      if (start[digit(key[0], pass)] == n) continue;
       std::uint32_t sum = 0;
       for (std::size_t b = 0; b < kBuckets; ++b) sum += std::exchange(start[b], sum);
       for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t at = start[(key[k] >> shift) & (kBuckets - 1)]++;
+        const std::uint32_t at = start[digit(key[k], pass)]++;
         keySpare[at] = key[k];
         spare[at] = order[k];
       }
       key.swap(keySpare);
       order.swap(spare);
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> run;
+    for (std::size_t begin = 0, end = 0; begin < n; begin = end) {
+      for (end = begin + 1; end < n && (key[end] >> kLow) == (key[begin] >> kLow);) ++end;
+      // Already in order by the whole key (equal keys are in number order).
+      if (std::is_sorted(key.begin() + std::ptrdiff_t(begin), key.begin() + std::ptrdiff_t(end))) continue;
+      run.clear();
+      for (std::size_t k = begin; k < end; ++k) run.emplace_back(key[k], order[k]);
+      std::sort(run.begin(), run.end());
+      for (std::size_t k = begin; k < end; ++k) order[k] = run[k - begin].second;
     }
     return order;
   }
