@@ -27,9 +27,16 @@ constexpr int kFirstClass = std::countr_zero(kLargeBytes);
 constexpr int kLastClass = 25;
 constexpr std::size_t kClasses = kLastClass - kFirstClass + 1;
 
-// The power of two an array of `bytes` is mapped in; past kLastClass when
-// it is not pooled.
-int ClassOf(std::size_t bytes) { return std::max(kFirstClass, static_cast<int>(std::bit_width(bytes - 1))); }
+// The power of two an array of `bytes` is pooled in; past kLastClass when
+// it is not pooled. Only an array of a class's size is: one of another size
+// (the kept routes a trim writes, a result order) is mapped to its size, as
+// rounded up to a class it would take up to twice its address space, and
+// a process under an address-space limit would run out of it long before
+// its memory.
+int ClassOf(std::size_t bytes) {
+  if (!std::has_single_bit(bytes)) return kLastClass + 1;
+  return std::max(kFirstClass, std::countr_zero(bytes));
+}
 
 std::size_t MappedBytes(std::size_t bytes) {
   const int c = ClassOf(bytes);

@@ -246,23 +246,30 @@ bool Mapped(const void* data) {
   return mincore(const_cast<void*>(data), 1, &resident) == 0;
 }
 
-// A freed large array stays mapped, its pages in place, for the next of
-// its size class; on a release it leaves the process.
-TEST(LargePool, KeepsFreedArraysUntilReleased) {
-  constexpr std::size_t kBytes = 3 * kLargeBytes;
-  for (const bool release : {false, true}) {
-    SCOPED_TRACE(release ? "released" : "kept");
+// A freed large array of a size class's size stays mapped, its pages in
+// place, for the next of that size; on a release it leaves the process.
+// One of another size leaves at once: rounded up to a class, it would
+// take up to twice its address space.
+TEST(LargePool, KeepsFreedArraysOfAClassUntilReleased) {
+  struct Case {
+    std::size_t bytes;
+    bool release;
+    bool kept;
+  };
+  const Case cases[] = {{4 * kLargeBytes, false, true}, {4 * kLargeBytes, true, false}, {3 * kLargeBytes, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bytes << " bytes" << (c.release ? ", released" : ""));
     ReleaseLargePool();
-    auto* data = static_cast<unsigned char*>(MapLarge(kBytes));
-    std::fill(data, data + kBytes, 0x5A);
-    UnmapLarge(data, kBytes);
-    if (release) ReleaseLargePool();
-    EXPECT_EQ(Mapped(data), !release);
-    if (!release) {
-      auto* again = static_cast<unsigned char*>(MapLarge(kBytes - 1));
-      ASSERT_EQ(again, data) << "an array of the same size class takes the freed one";
-      EXPECT_EQ(again[kBytes - 1], 0x5A);
-      UnmapLarge(again, kBytes - 1);
+    auto* data = static_cast<unsigned char*>(MapLarge(c.bytes));
+    std::fill(data, data + c.bytes, 0x5A);
+    UnmapLarge(data, c.bytes);
+    if (c.release) ReleaseLargePool();
+    EXPECT_EQ(Mapped(data), c.kept);
+    if (c.kept) {
+      auto* again = static_cast<unsigned char*>(MapLarge(c.bytes));
+      ASSERT_EQ(again, data) << "an array of the same size takes the freed one";
+      EXPECT_EQ(again[c.bytes - 1], 0x5A);
+      UnmapLarge(again, c.bytes);
     }
   }
   ReleaseLargePool();
