@@ -278,6 +278,10 @@ inline void Searcher::Store(RouteStore& store, std::size_t length, double total)
 // most `most` words: the room is counted here, so a route stored
 // checks nothing else.
 inline void Searcher::Hook(RouteStore& store, std::size_t most) {
+  // Unhooked first: when no room can be made (BlockFor throws), the block
+  // hooked before may have moved with the store's others, and no route
+  // may go into it.
+  Unhook();
   CRouteList& block = BlockFor(store, most);
   m_pBlock = &block;
   const std::size_t routes = block.size();
