@@ -29,13 +29,19 @@ double CProgressGauge::BarWhole() const {
   return whole;
 }
 
-// The mean of the recent estimates of the whole tree, for the time left:
-// errs either way, where the bar's whole errs high.
+// The mean of the recent estimates of the whole tree less the two largest
+// and the two smallest, for the time left: errs either way, where the
+// bar's whole errs high, and one estimate a hundred times the others does
+// not make the time left a hundred times too long.
 double CProgressGauge::MeanWhole() const {
   const std::size_t n = std::min(m_nWholes, kWholes);
+  double sorted[kWholes];
+  std::copy(m_aWhole, m_aWhole + n, sorted);
+  std::sort(sorted, sorted + n);
+  const std::size_t drop = n >= 5 ? 2 : 0;
   double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) sum += m_aWhole[i];
-  return sum / static_cast<double>(n);
+  for (std::size_t i = drop; i < n - drop; ++i) sum += sorted[i];
+  return sum / static_cast<double>(n - 2 * drop);
 }
 
 void CProgressGauge::Update(double done, double reported, double seconds) {

@@ -6,7 +6,8 @@
 //! Each report's done + remaining is an estimate of the whole tree; the
 //! bar goes by the largest of the last few (estimates of heavy-tailed
 //! trees mostly fall short; one that hit a few huge subtrees holds the bar
-//! only for a few reports), the time left by the mean of more. The
+//! only for a few reports), the time left by the mean of more, less the
+//! extremes. The
 //! fraction is done / that whole once the estimate says so, and never goes
 //! back: when a new estimate puts the search behind what
 //! the bar already shows, the rest of the bar is filled at the pace the new
