@@ -164,6 +164,13 @@ void UnmapLarge(void* data, std::size_t bytes) noexcept {
   munmap(data, MappedBytes(bytes));
 }
 
+void ReleaseUnused(void* data, std::size_t used, std::size_t capacity) noexcept {
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = RoundUp(begin + used, kPage);
+  const std::uintptr_t to = (begin + capacity) & ~(kPage - 1);
+  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void ReleaseLargePool() noexcept { Pool::Shared().Release(); }
 
 }  // namespace wayfind

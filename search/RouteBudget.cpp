@@ -75,72 +75,74 @@ bool AddToBuckets(const CRouteList& list, std::uint64_t low, std::uint64_t high,
   return !stopped;
 }
 
-// Keeps the routes of `list` for which `keep(key)` holds, in order; false
-// (and `list` as it was) when memory runs out.
+// Keeps the routes of `list` for which `keep(key, route)` holds, in order,
+// its rewrite made in `scratch`; false (and `list` as it was) when memory
+// runs out.
 template <class Keep>
-bool CompactList(CRouteList& list, Keep&& keep) {
+bool CompactList(CRouteList& list, const Keep& keep, CRouteList::Scratch& scratch) {
   if (list.empty() || (keep.All(list.m_nMinKey, list.m_nMaxKey))) return true;
   // What is cut leaves the process, so that what is mapped shrinks with what is kept.
   const UnpooledFrees unpooled;
-  try {
-    // Room for all at once: a kept route's record grows at most to the
-    // words its stops take, and growing by steps would map and unmap
-    // memory on every thread at once.
-    CRouteList kept(list.Coding());
-    kept.m_aDistance.reserve(list.size());
-    kept.m_aCheckpoint.reserve(list.m_aCheckpoint.size());
-    kept.m_aWords.reserve(list.m_aWords.size() + list.m_aWords.size() / 4);
-    // The stops a route shares with the last one kept: at least the
-    // fewest any route since shares with the one before it (routes of one
-    // subtree lie together in found order, so exactly that).
-    std::size_t shared = 0;
-    list.ForEachShared([&](std::size_t route, std::span<const CRouteList::Code> stops, std::size_t withBefore) {
-      shared = std::min(shared, withBefore);
-      if (!keep(CRouteList::SortKey(list.m_aDistance[route]))) return;
-      kept.AddAfter(list.m_aDistance[route], stops, shared);
-      shared = stops.size();
-    });
-    FitSmall(kept);
-    list = std::move(kept);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return list.Retain([&](std::size_t route) { return keep(CRouteList::SortKey(list.m_aDistance[route]), route); },
+                     scratch);
 }
 
 // Keeps keys up to a cut key.
 struct UpTo {
   std::uint64_t m_nCut;
   bool All(std::uint64_t, std::uint64_t high) const { return high <= m_nCut; }
-  bool operator()(std::uint64_t key) const { return key <= m_nCut; }
+  bool operator()(std::uint64_t key, std::size_t) const { return key <= m_nCut; }
 };
 
-// Keeps keys below a cut key, and of the routes at it the first `ties`
-// in the order they are asked about.
-struct Ranked {
-  std::uint64_t m_nCut;
-  std::uint64_t m_nTies;
-  std::uint64_t m_nTiesSeen = 0;
-  bool All(std::uint64_t, std::uint64_t high) const { return high < m_nCut; }
-  bool operator()(std::uint64_t key) {
-    if (key != m_nCut) return key < m_nCut;
-    return m_nTiesSeen++ < m_nTies;
+// A route's place in the ranking: its key, then its list and its place in
+// the list (found order).
+struct Rank {
+  std::uint64_t m_nKey;
+  std::size_t m_nList;
+  std::size_t m_nRoute;
+  auto operator<=>(const Rank&) const = default;
+};
+
+// Keeps the routes of list `m_nList` ranked before `m_first`.
+struct Before {
+  Rank m_first;
+  std::size_t m_nList;
+  // Routes of the list at the first one's key are kept below this index.
+  std::size_t TiesBelow() const {
+    return m_nList < m_first.m_nList ? SIZE_MAX : m_nList == m_first.m_nList ? m_first.m_nRoute : 0;
+  }
+  bool All(std::uint64_t, std::uint64_t high) const {
+    return high < m_first.m_nKey || (high == m_first.m_nKey && TiesBelow() == SIZE_MAX);
+  }
+  bool operator()(std::uint64_t key, std::size_t route) const {
+    return key < m_first.m_nKey || (key == m_first.m_nKey && route < TiesBelow());
   }
 };
+
+// A route of the bucket where the limits are crossed, and its charge.
+struct RankedRoute {
+  Rank m_rank;
+  std::size_t m_nCharge;
+};
+
+// Whether all of `b` fits the limits after `below`; if so, adds it to `below`.
+bool FitsWhole(const Bucket& b, const KeepLimits& keep, Bucket& below) {
+  const std::uint64_t routes = keep.m_nRoutes == 0 ? UINT64_MAX : keep.m_nRoutes;
+  if (b.m_nBytes > keep.m_nBytes - std::min(keep.m_nBytes, below.m_nBytes) ||
+      b.m_nRoutes > routes - std::min(routes, below.m_nRoutes)) {
+    return false;
+  }
+  below.m_nBytes += b.m_nBytes;
+  below.m_nRoutes += b.m_nRoutes;
+  return true;
+}
 
 // Where the ranking over the buckets first leaves the limits, the bytes
 // and routes before `below` included: the bucket's index, or the number
 // of buckets when everything fits. Adds the buckets before it to `below`.
 std::size_t CrossingBucket(const std::vector<Bucket>& buckets, const KeepLimits& keep, Bucket& below) {
-  const std::uint64_t routes = keep.m_nRoutes == 0 ? UINT64_MAX : keep.m_nRoutes;
   for (std::size_t j = 0; j < buckets.size(); ++j) {
-    const Bucket& b = buckets[j];
-    if (b.m_nBytes > keep.m_nBytes - std::min(keep.m_nBytes, below.m_nBytes) ||
-        b.m_nRoutes > routes - std::min(routes, below.m_nRoutes)) {
-      return j;
-    }
-    below.m_nBytes += b.m_nBytes;
-    below.m_nRoutes += b.m_nRoutes;
+    if (!FitsWhole(buckets[j], keep, below)) return j;
   }
   return buckets.size();
 }
@@ -155,6 +157,114 @@ CutReasons Crossed(const KeepLimits& keep, const Bucket& below, std::size_t char
   return why;
 }
 
+// Whether a route of `list` has a key in low..high.
+bool AnyKeyIn(const CRouteList& list, std::uint64_t low, std::uint64_t high) {
+  if (list.empty() || list.m_nMaxKey < low || list.m_nMinKey > high) return false;
+  bool any = false;
+  for (const double d : list.m_aDistance) {
+    const std::uint64_t key = CRouteList::SortKey(d);
+    any |= key >= low && key <= high;
+  }
+  return any;
+}
+
+// Runs `work(part, list)` for every list, shared out among `parts`
+// threads; false when stopped, out of memory or `work` says so part way.
+template <class Work>
+bool ForEachList(std::size_t lists, unsigned parts, const std::atomic<bool>& cancel, Work&& work) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> incomplete{false};
+  WorkerPool::Shared().Run(parts, [&](unsigned part) {
+    try {
+      for (std::size_t c; !incomplete.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < lists;) {
+        if (cancel.load(std::memory_order_relaxed) || !work(part, c)) incomplete.store(true);
+      }
+    } catch (const std::bad_alloc&) {
+      incomplete.store(true);
+    }
+  });
+  return !incomplete.load();
+}
+
+// Adds the routes of the ranking, in order, to `below` as long as they fit
+// the limits; `first` becomes the first that does not and `why` says
+// which limit it leaves.
+bool Fits(const RankedRoute& route, const KeepLimits& limits, Bucket& below, Rank& first, CutReasons& why) {
+  why = Crossed(limits, below, route.m_nCharge);
+  if (why.m_bBytes || why.m_bRoutes) {
+    first = route.m_rank;
+    return false;
+  }
+  below.m_nBytes += route.m_nCharge;
+  ++below.m_nRoutes;
+  return true;
+}
+
+// The first route dropped, where the crossing bucket low..high holds few
+// routes: they are gathered and ranked. False when stopped or out of memory.
+bool FirstDroppedOfBucket(const std::vector<CRouteList>& chunks, std::uint64_t low, std::uint64_t high,
+                          const KeepLimits& limits, Bucket& below, unsigned parts, const std::atomic<bool>& cancel,
+                          Rank& first, CutReasons& why) {
+  std::vector<std::vector<RankedRoute>> gathered(parts);
+  const bool complete = ForEachList(chunks.size(), parts, cancel, [&](unsigned part, std::size_t c) {
+    const CRouteList& list = chunks[c];
+    if (!AnyKeyIn(list, low, high)) return true;
+    const bool narrow = list.Coding().Narrow();
+    list.ForEachLength([&](std::size_t route, std::size_t stops) {
+      const std::uint64_t key = CRouteList::SortKey(list.m_aDistance[route]);
+      if (key >= low && key <= high) gathered[part].push_back({{key, c, route}, RouteCharge(stops, narrow)});
+    });
+    return true;
+  });
+  if (!complete) return false;
+  std::vector<RankedRoute> all;
+  try {
+    for (std::vector<RankedRoute>& mine : gathered) all.insert(all.end(), mine.begin(), mine.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::sort(all.begin(), all.end(), [](const RankedRoute& a, const RankedRoute& b) { return a.m_rank < b.m_rank; });
+  for (const RankedRoute& route : all) {
+    if (!Fits(route, limits, below, first, why)) break;
+  }
+  return true;
+}
+
+// The first route dropped, where the crossing bucket is the one key `key`
+// with many routes: ranked by found order, list by list.
+bool FirstDroppedOfKey(const std::vector<CRouteList>& chunks, std::uint64_t key, const KeepLimits& limits,
+                       Bucket& below, unsigned parts, const std::atomic<bool>& cancel, Rank& first, CutReasons& why) {
+  std::vector<Bucket> atKey;
+  try {
+    atKey.assign(chunks.size(), Bucket{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const bool complete = ForEachList(chunks.size(), parts, cancel, [&](unsigned, std::size_t c) {
+    if (AnyKeyIn(chunks[c], key, key)) {
+      ForEachCharge(chunks[c], [&](std::uint64_t k, std::size_t charge) {
+        if (k != key) return;
+        atKey[c].m_nBytes += charge;
+        ++atKey[c].m_nRoutes;
+      });
+    }
+    return true;
+  });
+  if (!complete) return false;
+  for (std::size_t c = 0; c < chunks.size(); ++c) {
+    // A list whose routes at the key all fit is taken whole.
+    if (FitsWhole(atKey[c], limits, below)) continue;
+    const CRouteList& list = chunks[c];
+    const bool narrow = list.Coding().Narrow();
+    bool full = false;
+    list.ForEachLength([&](std::size_t route, std::size_t stops) {
+      if (full || CRouteList::SortKey(list.m_aDistance[route]) != key) return;
+      full = !Fits(RankedRoute{{key, c, route}, RouteCharge(stops, narrow)}, limits, below, first, why);
+    });
+    if (full) break;
+  }
+  return true;
+}
 }  // namespace
 
 CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
@@ -167,84 +277,64 @@ CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limit
   }
   if (low > high) return {};
   const unsigned parts = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<std::size_t>(chunks.size(), 1)));
-  // Narrow down to one key, a histogram of the keys in the bucket where
-  // the limits are crossed at a time, the lists shared out among the
-  // threads; `below` sums what ranks before it.
+  // Routes of the crossing bucket that are ranked one by one: few enough
+  // that their list takes little beside what is kept.
+  const std::uint64_t rankedMost =
+      std::clamp<std::uint64_t>(limits.m_nBytes / 64 / sizeof(RankedRoute), 1024, std::uint64_t{1} << 16);
+  // Narrow down, a histogram of the keys in the bucket where the limits
+  // are crossed at a time, the lists shared out among the threads, until
+  // that bucket holds few routes or one key; `below` sums what ranks
+  // before it.
   Bucket below;
-  std::vector<Bucket> buckets;
-  for (bool first = true;; first = false) {
-    const int shift = ShiftFor(low, high);
-    const std::size_t count = static_cast<std::size_t>((high - low) >> shift) + 1;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> incomplete{false};
-    std::mutex merge;
-    try {
-      buckets.assign(count, Bucket{});
-    } catch (const std::bad_alloc&) {
-      // No room to count: nothing is cut.
-      return {};
-    }
-    WorkerPool::Shared().Run(parts, [&](unsigned) {
+  std::uint64_t inBucket = 0;
+  {
+    std::vector<Bucket> buckets;
+    for (bool first = true;; first = false) {
+      const int shift = ShiftFor(low, high);
+      const std::size_t count = static_cast<std::size_t>((high - low) >> shift) + 1;
+      std::vector<std::vector<Bucket>> mine(parts);
       try {
-        std::vector<Bucket> mine(count);
-        // Lists are short: the flag is looked at between them too.
-        for (std::size_t c; !incomplete.load() && (c = next.fetch_add(1)) < chunks.size();) {
-          if (cancel.load(std::memory_order_relaxed) || !AddToBuckets(chunks[c], low, high, shift, mine, cancel)) {
-            incomplete.store(true);
-          }
-        }
-        const std::lock_guard<std::mutex> lock(merge);
-        for (std::size_t j = 0; j < count; ++j) {
-          buckets[j].m_nBytes += mine[j].m_nBytes;
-          buckets[j].m_nRoutes += mine[j].m_nRoutes;
-        }
+        buckets.assign(count, Bucket{});
       } catch (const std::bad_alloc&) {
-        incomplete.store(true);
+        // No room to count: nothing is cut.
+        return {};
       }
-    });
-    if (incomplete.load()) return {};
-    const std::size_t j = CrossingBucket(buckets, limits, below);
-    if (j == buckets.size()) {
+      const bool complete = ForEachList(chunks.size(), parts, cancel, [&](unsigned part, std::size_t c) {
+        // After the first round, most lists have no key in the bucket.
+        if (!first && !AnyKeyIn(chunks[c], low, high)) return true;
+        if (mine[part].empty()) mine[part].assign(count, Bucket{});
+        return AddToBuckets(chunks[c], low, high, shift, mine[part], cancel);
+      });
+      if (!complete) return {};
+      for (const std::vector<Bucket>& counted : mine) {
+        for (std::size_t j = 0; j < counted.size(); ++j) {
+          buckets[j].m_nBytes += counted[j].m_nBytes;
+          buckets[j].m_nRoutes += counted[j].m_nRoutes;
+        }
+      }
+      const std::size_t j = CrossingBucket(buckets, limits, below);
       // Everything fits: only the first round can get here.
-      if (first) return {};
-      break;
+      if (j == buckets.size()) return {};
+      inBucket = buckets[j].m_nRoutes;
+      const std::uint64_t end = BucketEnd(low, high, shift, j);
+      low += static_cast<std::uint64_t>(j) << shift;
+      high = end;
+      if (shift == 0 || inBucket <= rankedMost) break;
     }
-    const std::uint64_t end = BucketEnd(low, high, shift, j);
-    low += static_cast<std::uint64_t>(j) << shift;
-    high = end;
-    if (shift == 0) break;
   }
-  // `low` is the key where the limits are crossed: of its routes, those
-  // found first are kept while they fit.
-  const std::uint64_t cut = low;
-  std::vector<std::uint64_t> ties;
-  try {
-    ties.assign(chunks.size(), 0);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  // The routes of the crossing bucket in ranking order, as far as they fit
+  // after `below`: the first that does not is the first dropped.
+  Rank first{high, SIZE_MAX, 0};
   CutReasons why;
-  bool full = false;
-  for (std::size_t c = 0; c < chunks.size() && !full; ++c) {
-    const CRouteList& chunk = chunks[c];
-    if (chunk.empty() || chunk.m_nMinKey > cut || chunk.m_nMaxKey < cut) continue;
-    ForEachCharge(chunk, [&](std::uint64_t key, std::size_t charge) {
-      if (full || key != cut) return;
-      why = Crossed(limits, below, charge);
-      if (why.m_bBytes || why.m_bRoutes) {
-        full = true;
-        return;
-      }
-      below.m_nBytes += charge;
-      ++below.m_nRoutes;
-      ++ties[c];
-    });
-  }
+  const bool ranked = inBucket <= rankedMost
+                          ? FirstDroppedOfBucket(chunks, low, high, limits, below, parts, cancel, first, why)
+                          : FirstDroppedOfKey(chunks, low, limits, below, parts, cancel, first, why);
+  if (!ranked) return {};
   std::atomic<std::size_t> next{0};
   WorkerPool::Shared().Run(parts, [&](unsigned) {
+    CRouteList::Scratch scratch;
     for (std::size_t c; !cancel.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks.size();) {
-      Ranked keep{cut, ties[c]};
-      CompactList(chunks[c], keep);
+      CompactList(chunks[c], Before{first, c}, scratch);
     }
   });
   ReturnFreeMemory();
@@ -377,9 +467,10 @@ bool RouteBudget::TakePart(std::unique_lock<std::mutex>& lock, RouteStore&, Pend
   lock.unlock();
   if (rewrite) {
     const UpTo keep{m_nCutKey};
+    CRouteList::Scratch scratch;
     for (std::size_t i; !Stopped() && (i = m_nNextStore.fetch_add(1, std::memory_order_relaxed)) < m_aTrimStores.size();) {
       for (CRouteList& block : m_aTrimStores[i]->m_aBlocks) {
-        if (!CompactList(block, keep)) Fail();
+        if (!CompactList(block, keep, scratch)) Fail();
       }
     }
   }

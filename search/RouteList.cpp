@@ -1,8 +1,48 @@
 #include "search/RouteList.h"
 
 #include <algorithm>
+#include <new>
 
 namespace wayfind {
+namespace {
+
+// Makes the first `count` elements of `from` the elements of `own`: in an
+// array of their size when `own` is small (the allocator takes back the
+// rest), else in the room `own` has, what it no longer uses given back to
+// the system. False, and `own` as it was, when they need more room than
+// `own` has and there is none.
+template <class Vector>
+bool Adopt(Vector& own, const Vector& from, std::size_t count) {
+  constexpr std::size_t kBytes = sizeof(typename Vector::value_type);
+  const auto begin = from.begin(), end = from.begin() + static_cast<std::ptrdiff_t>(count);
+  if (own.capacity() * kBytes < kLargeBytes || count > own.capacity()) {
+    try {
+      Vector exact;
+      exact.reserve(count);
+      exact.assign(begin, end);
+      own.swap(exact);
+      return true;
+    } catch (const std::bad_alloc&) {
+      if (count > own.capacity()) return false;
+    }
+  }
+  own.resize(count);
+  std::copy(begin, end, own.begin());
+  if (own.capacity() * kBytes >= kLargeBytes) ReleaseUnused(own.data(), count * kBytes, own.capacity() * kBytes);
+  return true;
+}
+
+}  // namespace
+
+bool CRouteList::Replace(Scratch& scratch, std::size_t routes, std::size_t words, const Span& span) {
+  // The records first: the one array that may need more room than it had.
+  if (!Adopt(m_aWords, scratch.m_aWords, words)) return false;
+  // Fewer routes than there were, and as few checkpoints: these fit.
+  Adopt(m_aDistance, scratch.m_aDistance, routes);
+  Adopt(m_aCheckpoint, scratch.m_aCheckpoint, (routes + kCheckpointEvery - 1) / kCheckpointEvery);
+  SetSpan(span);
+  return true;
+}
 
 void CRouteList::Add(double distance, std::span<const Code> stops) {
   if (empty() || size() % kCheckpointEvery == 0) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -24,6 +25,9 @@ namespace wayfind {
 inline constexpr std::size_t kLargeBytes = std::size_t{1} << 17;
 void* MapLarge(std::size_t bytes);
 void UnmapLarge(void* data, std::size_t bytes) noexcept;
+//! Gives the pages of a large array from `used` bytes to `capacity` back
+//! to the system; they read as zeros when next touched.
+void ReleaseUnused(void* data, std::size_t used, std::size_t capacity) noexcept;
 //! Freed large arrays stay mapped for the next of their size (mapping
 //! and unmapping hold up the page faults of every thread), up to a
 //! quarter of physical memory; this gives them back to the system.
@@ -138,33 +142,14 @@ class CRouteList {
     const std::size_t written = stops.size() - m_coding.Implied();
     shared = std::min(shared, written);
     const std::size_t count = written - shared;
-    const bool brief = shared < kShortField && count < kShortField;
-    const std::size_t header = brief ? 1 : kLongHeaderWords;
-    const bool narrow = m_coding.Narrow();
-    const std::size_t words = header + (narrow ? count : 2 * count);
     const std::size_t at = m_aWords.size();
-    m_aWords.resize(at + words);
-    Word* out = m_aWords.data() + at;
-    if (brief) {
-      out[0] = static_cast<Word>(shared << 8 | count);
-    } else {
-      out[0] = kLongHeader;
-      PutWide(out + 1, static_cast<Code>(shared));
-      PutWide(out + 3, static_cast<Code>(count));
-    }
-    if (narrow) {
-      CopyNarrow(stops.data() + shared, count, out + header);
-    } else {
-      for (std::size_t i = 0; i < count; ++i) PutWide(out + header + 2 * i, stops[shared + i]);
-    }
+    m_aWords.resize(at + HeaderWords(shared, count) + (m_coding.Narrow() ? count : 2 * count));
+    const std::size_t words = WriteRecord(m_aWords.data() + at, stops.data(), shared, count);
     m_aDistance.push_back(distance);
     // The list's key range and route 1 are known without a pass over it.
-    const std::uint64_t key = SortKey(distance);
-    if (key < m_nMinKey) {
-      m_nMinKey = key;
-      m_nShortest = route;
-    }
-    m_nMaxKey = std::max(m_nMaxKey, key);
+    Span span{m_nMinKey, m_nMaxKey, m_nShortest};
+    span.Add(SortKey(distance), route);
+    SetSpan(span);
     return words;
   }
   //! Sort key of a distance: unsigned order equals numeric order, both
@@ -186,26 +171,6 @@ class CRouteList {
       visit(route, std::span<const Code>(path));
     }
   }
-  //! Calls `visit(route, stops, shared)` for every route in order, with
-  //! at most the leading stops it shares with the route before (all of
-  //! them but where a record's header leaves some out); `shared` is 0 for
-  //! the first. Compared afresh only for the routes stored whole.
-  template <class Visit>
-  void ForEachShared(Visit&& visit) const {
-    std::vector<Code> path, whole;
-    std::size_t at = 0;
-    for (std::size_t route = 0; route < size(); ++route) {
-      std::size_t shared = ReadHeader(at).m_nShared;
-      if (route % kCheckpointEvery == 0 && route != 0) {
-        whole.swap(path);
-        at = Decode(at, path);
-        shared = SharedStops(whole, path);
-      } else {
-        at = Decode(at, path);
-      }
-      visit(route, std::span<const Code>(path), shared);
-    }
-  }
   //! Calls `visit(route, stops)` with the number of stops of every route
   //! in order, reading only the records' headers.
   template <class Visit>
@@ -225,6 +190,21 @@ class CRouteList {
   using Distances = std::vector<double, NoInit<double>>;
   using Checkpoints = std::vector<std::uint64_t, NoInit<std::uint64_t>>;
   using Words = std::vector<Word, NoInit<Word>>;
+  //! Room a rewrite of a list takes before its routes replace the list's
+  //! own: kept by the caller for the next list, so that rewriting
+  //! thousands of lists allocates little.
+  struct Scratch {
+    Words m_aWords;
+    Distances m_aDistance;
+    Checkpoints m_aCheckpoint;
+    std::vector<Code> m_aPath;
+  };
+  //! Keeps the routes for which `keep(route)` holds (asked once for each,
+  //! in order), in order, and frees what the others took. False, and the
+  //! list as it was, when there is no memory for it.
+  template <class Keep>
+  bool Retain(Keep&& keep, Scratch& scratch);
+
   Distances m_aDistance;
   Checkpoints m_aCheckpoint;  //!< where the records of routes 0, 16, 32... begin
   Words m_aWords;             //!< the records, one after the other
@@ -247,6 +227,52 @@ class CRouteList {
     std::size_t m_nCount;
     std::size_t m_nWords;  //!< the header's own
   };
+  static std::size_t HeaderWords(std::size_t shared, std::size_t count) {
+    return shared < kShortField && count < kShortField ? 1 : kLongHeaderWords;
+  }
+  //! Writes the record of a route that shares `shared` stops with the one
+  //! before and has `count` more, `stops[shared]` on; returns its words.
+  std::size_t WriteRecord(Word* out, const Code* stops, std::size_t shared, std::size_t count) const {
+    const std::size_t header = HeaderWords(shared, count);
+    if (header == 1) {
+      out[0] = static_cast<Word>(shared << 8 | count);
+    } else {
+      out[0] = kLongHeader;
+      PutWide(out + 1, static_cast<Code>(shared));
+      PutWide(out + 3, static_cast<Code>(count));
+    }
+    if (m_coding.Narrow()) {
+      CopyNarrow(stops + shared, count, out + header);
+      return header + count;
+    }
+    for (std::size_t i = 0; i < count; ++i) PutWide(out + header + 2 * i, stops[shared + i]);
+    return header + 2 * count;
+  }
+  //! Stop `i` of a record's stops, written `width` words each.
+  static Code ReadStop(const Word* stops, std::size_t i, std::size_t width) {
+    return width == 1 ? Code{stops[i]} : GetWide(stops + 2 * i);
+  }
+  //! The key range of a list and its first route with the smallest key.
+  struct Span {
+    std::uint64_t m_nMin = UINT64_MAX;
+    std::uint64_t m_nMax = 0;
+    std::size_t m_nShortest = 0;
+    void Add(std::uint64_t key, std::size_t route) {
+      if (key < m_nMin) {
+        m_nMin = key;
+        m_nShortest = route;
+      }
+      m_nMax = std::max(m_nMax, key);
+    }
+  };
+  void SetSpan(const Span& span) {
+    m_nMinKey = span.m_nMin;
+    m_nMaxKey = span.m_nMax;
+    m_nShortest = span.m_nShortest;
+  }
+  //! Makes the first `routes` routes and `words` words of `scratch` the
+  //! list's own; false (and the list as it was) when there is no room.
+  bool Replace(Scratch& scratch, std::size_t routes, std::size_t words, const Span& span);
   Header ReadHeader(std::size_t at) const {
     const Word* w = m_aWords.data() + at;
     if (w[0] == kLongHeader) return {GetWide(w + 1), GetWide(w + 3), kLongHeaderWords};
@@ -275,5 +301,74 @@ class CRouteList {
 
   StopCoding m_coding;
 };
+
+
+template <class Keep>
+bool CRouteList::Retain(Keep&& keep, Scratch& scratch) {
+  const std::size_t n = size();
+  const std::size_t width = m_coding.Narrow() ? 1 : 2;
+  const std::size_t implied = m_coding.Implied();
+  try {
+    // Kept routes usually take fewer words than all did; more are made
+    // room for as they come.
+    scratch.m_aWords.resize(std::max(scratch.m_aWords.size(), m_aWords.size() + 64));
+    scratch.m_aDistance.resize(std::max(scratch.m_aDistance.size(), n));
+    scratch.m_aCheckpoint.resize(std::max(scratch.m_aCheckpoint.size(), n / kCheckpointEvery + 1));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::vector<Code>& path = scratch.m_aPath;
+  path.clear();
+  const Word* in = m_aWords.data();
+  Word* out = scratch.m_aWords.data();
+  std::size_t room = scratch.m_aWords.size();
+  std::size_t at = 0, written = 0, kept = 0;
+  // Stops the route shares with the last one kept: the fewest any route
+  // since shares with the one before it (routes of one subtree lie
+  // together in found order, so exactly that).
+  std::size_t shared = 0;
+  Span span;
+  for (std::size_t route = 0; route < n; ++route) {
+    const Header h = ReadHeader(at);
+    const Word* stops = in + at + h.m_nWords;
+    at += h.m_nWords + h.m_nCount * width;
+    std::size_t withBefore = h.m_nShared;
+    if (route % kCheckpointEvery == 0) {
+      // Stored whole: what it shares with the route before is compared
+      // (at most its written stops; fewer than it shares is never wrong).
+      withBefore = 0;
+      const std::size_t most = std::min(path.size(), h.m_nCount);
+      while (withBefore < most && path[withBefore] == ReadStop(stops, withBefore, width)) ++withBefore;
+    }
+    shared = std::min(shared, withBefore);
+    // The path as Decode makes it, the implied last stop included.
+    path.resize(h.m_nShared + h.m_nCount + implied);
+    for (std::size_t i = 0; i < h.m_nCount; ++i) path[h.m_nShared + i] = ReadStop(stops, i, width);
+    if (implied != 0) path.back() = m_coding.Last();
+    if (!keep(route)) continue;
+    const std::size_t stopsWritten = path.size() - implied;
+    if (kept % kCheckpointEvery == 0) {
+      scratch.m_aCheckpoint[kept / kCheckpointEvery] = written;
+      shared = 0;
+    }
+    shared = std::min(shared, stopsWritten);
+    if (written + kLongHeaderWords + width * (stopsWritten - shared) > room) {
+      try {
+        scratch.m_aWords.resize(2 * room + kLongHeaderWords + width * stopsWritten);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      out = scratch.m_aWords.data();
+      room = scratch.m_aWords.size();
+    }
+    written += WriteRecord(out + written, path.data(), shared, stopsWritten - shared);
+    const double distance = m_aDistance[route];
+    scratch.m_aDistance[kept] = distance;
+    span.Add(SortKey(distance), kept);
+    ++kept;
+    shared = path.size();
+  }
+  return Replace(scratch, kept, written, span);
+}
 
 }  // namespace wayfind

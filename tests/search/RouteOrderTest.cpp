@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <ostream>
@@ -134,11 +135,12 @@ TEST_P(RouteListCodings, GivesBackEveryRoute) {
 
   std::mt19937_64 rng(11);
   std::vector<std::vector<LocIdx>> routes = {{}, {4}, {4}, {4, 5, 6}, {4, 5}, {9, 5, 6}};
+  for (LocIdx i = 0; routes.size() < 17; ++i) routes.push_back({i % 7, i % 3});
   std::vector<LocIdx> longRoute(70000);
   for (std::size_t i = 0; i < longRoute.size(); ++i) longRoute[i] = static_cast<LocIdx>((i * 13 + 1) % codes);
   routes.push_back(longRoute);
   longRoute.back() = 3;
-  routes.push_back(longRoute);  // shares 69,999 stops
+  routes.push_back(longRoute);  // route 18, sharing 69,999 stops
   routes.push_back({0, 1});
   // A depth-first walk: each route keeps a random prefix of the last.
   for (int i = 0; i < 200; ++i) {
@@ -180,6 +182,54 @@ TEST_P(RouteListCodings, GivesBackEveryRoute) {
   // Shared stops are stored once: the two long routes take one's words.
   const std::size_t width = c.m_bNarrow ? 1 : 2;
   EXPECT_LT(list.m_aWords.size(), width * (longRoute.size() + longRoute.size() / 4));
+
+  // A rewrite keeps the routes asked for, in order, whichever are
+  // dropped around them; the second long route lands where a route is
+  // stored whole when the first two go, so the kept take more room than
+  // all did.
+  struct Keeping {
+    const char* name;
+    std::function<bool(std::size_t)> keep;
+  };
+  std::mt19937_64 coin(5);
+  std::vector<bool> half(routes.size());
+  for (std::size_t r = 0; r < half.size(); ++r) half[r] = coin() % 2 == 0;
+  const Keeping keepings[] = {
+      {"all", [](std::size_t) { return true; }},
+      {"none", [](std::size_t) { return false; }},
+      {"every third", [](std::size_t r) { return r % 3 == 1; }},
+      {"a random half", [&](std::size_t r) { return half[r]; }},
+      {"all but the first two", [](std::size_t r) { return r >= 2; }},
+  };
+  CRouteList::Scratch scratch;
+  for (const Keeping& k : keepings) {
+    SCOPED_TRACE(k.name);
+    CRouteList kept = list, expected(coding);
+    std::vector<std::size_t> from;
+    for (std::size_t r = 0; r < routes.size(); ++r) {
+      if (!k.keep(r)) continue;
+      expected.Add(list.Distance(r), routes[r]);
+      from.push_back(r);
+    }
+    std::size_t asked = 0;
+    const auto keep = [&](std::size_t r) {
+      EXPECT_EQ(r, asked++);
+      return k.keep(r);
+    };
+    ASSERT_TRUE(kept.Retain(keep, scratch));
+    EXPECT_EQ(asked, routes.size());
+    ASSERT_EQ(kept.size(), from.size());
+    for (std::size_t r = 0; r < from.size(); ++r) {
+      EXPECT_EQ(kept.Stops(r), expected.Stops(r)) << "route " << r;
+      EXPECT_EQ(kept.Distance(r), list.Distance(from[r]));
+    }
+    EXPECT_EQ(kept.m_nMinKey, expected.m_nMinKey);
+    EXPECT_EQ(kept.m_nMaxKey, expected.m_nMaxKey);
+    EXPECT_EQ(kept.m_nShortest, expected.m_nShortest);
+    std::size_t lengths = 0;
+    kept.ForEachLength([&](std::size_t, std::size_t) { ++lengths; });
+    EXPECT_EQ(lengths, from.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, RouteListCodings,
