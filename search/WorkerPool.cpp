@@ -23,12 +23,22 @@ void WorkerPool::Batch::RunPart(unsigned part) {
 }
 
 void WorkerPool::Submit(const std::shared_ptr<Batch>& batch, std::size_t threads) {
+  std::size_t all;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     while (m_aThreads.size() < threads) m_aThreads.emplace_back([this] { Serve(); });
     m_aQueue.push_back(batch);
+    all = m_aThreads.size();
   }
-  m_wake.notify_all();
+  // As many waiting threads as the batch wants: a batch of one part (a
+  // sort or a free in the background) would otherwise wake every thread
+  // of the pool just as a search's threads have gone to wait. A thread
+  // busy now takes what is left when it comes back.
+  if (threads >= all) {
+    m_wake.notify_all();
+  } else {
+    for (std::size_t i = 0; i < threads; ++i) m_wake.notify_one();
+  }
 }
 
 void WorkerPool::Run(unsigned parts, const std::function<void(unsigned)>& work) {
