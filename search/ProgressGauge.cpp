@@ -73,15 +73,13 @@ void CProgressGauge::Update(double done, double reported, double seconds) {
   m_dfDone = done;
 
   // Without an estimate the time left stays what it was.
-  if (known) m_dfSecondsLeft.reset();
-  if (known && m_nSamples > 0) {
+  const double timed = m_nWholes > 0 ? left(MeanWhole()) : std::numeric_limits<double>::quiet_NaN();
+  if (std::isfinite(timed)) m_dfSecondsLeft.reset();
+  if (std::isfinite(timed) && m_nSamples > 0) {
     const std::size_t oldest = m_nSamples < kSamples ? 0 : m_nNext;
     const double span = seconds - m_aTime[oldest];
     const double rate = (done - m_aDone[oldest]) / span;
-    const double timed = left(MeanWhole());
-    if (seconds >= kFirstEstimate && span >= kShortestRateSpan && rate > 0.0 && std::isfinite(timed)) {
-      m_dfSecondsLeft = timed / rate;
-    }
+    if (seconds >= kFirstEstimate && span >= kShortestRateSpan && rate > 0.0) m_dfSecondsLeft = timed / rate;
   }
   const std::size_t newest = (m_nNext + kSamples - 1) % kSamples;
   if (m_nSamples == 0 || seconds - m_aTime[newest] >= kSampleSpacing) {

@@ -178,6 +178,8 @@ TEST(ProgressGauge, FollowsTheEstimateForwardOnly) {
       {"one estimate ten times the others holds the bar, not the time left",
        {{0, 100, 0.0, 0, -1}, {10, 90, 0.25, 10, -1}, {20, 80, 0.5, 20, -1}, {30, 70, 0.75, 30, -1},
         {40, 960, 1.0, 30, 1.5}, {50, 50, 1.25, 31, 1.25}}},
+      {"a report without an estimate leaves the time left as it was",
+       {{0, 100, 0.0, 0, -1}, {50, 150, 1.0, 25, 2.0}, {160, NAN, 1.5, 80, 2.0}}},
       {"all work done by the estimate still shows below full",
        {{50, 50, 0.1, 50, -1}, {100, 0, 0.2, 99, -1}}},
       {"no new estimate goes on by the last ones",
