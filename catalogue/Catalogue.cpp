@@ -82,18 +82,14 @@ class CCatalogue::LineReader {
 
 void CCatalogue::AddLine(std::string_view line) {
   CLocation loc = ParseRecord(line);
-  const std::size_t index = m_aLocations.size();
+  const LocIdx index = static_cast<LocIdx>(m_aLocations.size());
   std::vector<LocIdx>* const list = IsPortal(loc) ? &m_aPortalIdx : IsTown(loc) ? &m_aTownIdx : nullptr;
-  // Parsed while the texts are at hand.
-  const LocationPoints points = PointsOf(loc);
+  m_aLocations.push_back(std::move(loc));
   try {
-    m_aLocations.push_back(std::move(loc));
-    m_aPoints.push_back(points);
-    if (list != nullptr) list->push_back(static_cast<LocIdx>(index));
+    if (list != nullptr) list->push_back(index);
   } catch (...) {
-    // Either the record, its points and its index entry, or none of them.
-    m_aLocations.resize(index);
-    m_aPoints.resize(std::min(m_aPoints.size(), index));
+    // Either the record and its index entry, or neither.
+    m_aLocations.pop_back();
     throw;
   }
   m_nTotal = m_aLocations.size();
@@ -193,16 +189,14 @@ void CCatalogue::ReleaseSpareCapacity() {
   // file of millions of rows is gigabytes held for the whole run. (A request
   // that cannot be met keeps the list as it is.)
   m_aLocations.shrink_to_fit();
-  m_aPoints.shrink_to_fit();
 }
 
 void CCatalogue::DeriveLocations() {
-  // A catalogue filled by hand gets its points here.
-  if (m_aPoints.size() != m_aLocations.size()) {
-    m_aPoints.clear();
-    m_aPoints.reserve(m_aLocations.size());
-    for (const CLocation& loc : m_aLocations) m_aPoints.push_back(PointsOf(loc));
-  }
+  // The points, parsed in one pass over the loaded records; the exits
+  // filled in below update theirs.
+  m_aPoints.clear();
+  m_aPoints.reserve(m_aLocations.size());
+  for (const CLocation& loc : m_aLocations) m_aPoints.push_back(PointsOf(loc));
   std::vector<NearestFinder::Item> towns;
   towns.reserve(m_aTownIdx.size());
   for (std::size_t pos = 0; pos < m_aTownIdx.size(); ++pos) {

@@ -10,7 +10,7 @@
 //!
 //! Indexes are positions in `m_aLocations` (file order) and stay valid for
 //! the life of the catalogue; the index lists hold positions in file order.
-//! Each record's two points are parsed once, as it is read, into
+//! Each record's two points are parsed once, when it is derived, into
 //! `m_aPoints`; searches read those instead of the coordinate texts.
 
 #include <cstddef>
@@ -70,10 +70,10 @@ LocationPoints PointsOf(const CLocation& loc);
 class CCatalogue {
  public:
   std::vector<CLocation> m_aLocations;
-  //! The points of each record, parallel to `m_aLocations` for a loaded
-  //! catalogue (portal exits as DeriveLocations fills them in); a
-  //! catalogue filled by hand has none until DeriveLocations. Records are
-  //! never changed after that, so the points stay theirs.
+  //! The points of each record, parallel to `m_aLocations` once
+  //! DeriveLocations has run (portal exits as it fills them in); none
+  //! before. Records are never changed after that, so the points stay
+  //! theirs.
   std::vector<LocationPoints> m_aPoints;
   std::vector<LocIdx> m_aTownIdx;
   std::vector<LocIdx> m_aPortalIdx;

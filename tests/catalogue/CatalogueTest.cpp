@@ -111,7 +111,6 @@ TEST(Catalogue, ARecordWithoutMemoryIsDropped) {
   EXPECT_EQ(AllFields(catalogue), (Records{"Gate|Riverside|1.0N|1.0E||||", "Riverside|TownA|3.0N|3.0E||||"}));
   EXPECT_EQ(catalogue.m_aPortalIdx, (std::vector<LocIdx>{0}));
   EXPECT_EQ(catalogue.m_aTownIdx, (std::vector<LocIdx>{1}));
-  EXPECT_EQ(catalogue.m_aPoints.size(), 2u);
 }
 
 class TempFile {
@@ -387,9 +386,9 @@ TEST(Derive, PortalExits) {
 }
 
 // The points kept for the searches are those parsed from the texts as they
-// stand after deriving, to the bit (and the portal flag that of the texts): exits filled from a town or from the
-// portal itself, texts that are no plain decimal, and a catalogue filled
-// by hand, which gets its points when derived.
+// stand after deriving, to the bit, and the portal flag that of the texts:
+// exits filled from a town or from the portal itself, texts that are no
+// plain decimal, and a catalogue filled by hand.
 TEST(Derive, KeptPointsAreThoseOfTheTexts) {
   const std::string bytes =
       "h\n"
