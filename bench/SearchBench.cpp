@@ -376,7 +376,7 @@ BENCHMARK(BM_JumpCosts)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(1);
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace wayfind
