@@ -239,14 +239,17 @@ class RouteSearch {
     // are two routes at most.
     const engine::KeepLimits limits =
         enumerate ? engine::KeptWithin(budget, options.m_nMaxRoutes) : engine::KeepLimits{SIZE_MAX, options.m_nMaxRoutes};
-    const engine::CutReasons cut = engine::KeepShortest(found.m_aChunks, limits, m_cancel, Threads());
+    // The routes left out are dropped as the order is made: output that
+    // needs only route 1 and the count never waits for that.
+    const engine::RankedCut ranked = engine::RankShortest(found.m_aChunks, limits, m_cancel, Threads());
+    const engine::CutReasons cut = ranked.m_why;
     // Freed arrays the search did not take again (those of the cut, of
     // trims, of a larger result dropped before it) leave before the order is made.
     ReleaseLargePool();
     m_result.m_bMemoryLimited = m_result.m_bMemoryLimited || dropped.m_bBytes || cut.m_bBytes || failed;
     m_result.m_bCountLimited = dropped.m_bRoutes || cut.m_bRoutes;
     m_result.m_bCancelled = m_cancel.load();
-    failed = !Order(found) || failed;
+    failed = !Order(found, ranked.m_pCut) || failed;
     if (rules.HasCosts()) m_result.m_aRoutes = ByCost(locations, rules, m_result.m_aRoutes);
     found = FoundRoutes{};
     m_result.m_bMemoryLimited = m_result.m_bMemoryLimited || failed;
@@ -267,15 +270,33 @@ class RouteSearch {
   // Puts the found routes into result order. When there is no memory for
   // the order, the list whose shortest route is the longest is dropped
   // and the order tried again, route 1's list the last (false then).
-  bool Order(FoundRoutes& found) {
+  bool Order(FoundRoutes& found, std::shared_ptr<const CRouteOrder::Cut> cut) {
     for (bool whole = true;; whole = false) {
       try {
-        m_result.m_aRoutes = CRouteOrder::Sort(std::move(found.m_aChunks), Threads(), m_request.m_options.m_bWholeOrder);
+        m_result.m_aRoutes =
+            CRouteOrder::Sort(std::move(found.m_aChunks), Threads(), m_request.m_options.m_bWholeOrder, cut);
         return whole;
       } catch (const std::bad_alloc&) {
         if (!DropLongestList(found)) return false;
+        try {
+          if (cut) cut = Recounted(*cut, found.m_aChunks);
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
       }
     }
+  }
+
+  // `cut` with the routes it keeps counted again, after lists were dropped.
+  static std::shared_ptr<const CRouteOrder::Cut> Recounted(const CRouteOrder::Cut& cut, const std::vector<CRouteList>& lists) {
+    auto counted = std::make_shared<CRouteOrder::Cut>(cut);
+    counted->m_nKept = 0;
+    for (std::size_t b = 0; b < lists.size(); ++b) {
+      for (std::size_t r = 0; r < lists[b].size(); ++r) {
+        counted->m_nKept += cut.Keeps(b, r, CRouteList::SortKey(lists[b].Distance(r))) ? 1 : 0;
+      }
+    }
+    return counted;
   }
 
   // Drops the lists whose shortest routes are the longest, a quarter of

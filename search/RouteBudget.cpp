@@ -103,20 +103,14 @@ struct Rank {
   auto operator<=>(const Rank&) const = default;
 };
 
-// Keeps the routes of list `m_nList` ranked before `m_first`.
-struct Before {
-  Rank m_first;
-  std::size_t m_nList;
-  // Routes of the list at the first one's key are kept below this index.
-  std::size_t TiesBelow() const {
-    return m_nList < m_first.m_nList ? SIZE_MAX : m_nList == m_first.m_nList ? m_first.m_nRoute : 0;
-  }
+// Keeps the routes of block `m_nBlock` that `m_cut` keeps.
+struct KeptOf {
+  const CRouteOrder::Cut& m_cut;
+  std::size_t m_nBlock;
   bool All(std::uint64_t, std::uint64_t high) const {
-    return high < m_first.m_nKey || (high == m_first.m_nKey && TiesBelow() == SIZE_MAX);
+    return high < m_cut.m_nKey || (high == m_cut.m_nKey && m_cut.TiesBelow(m_nBlock) == SIZE_MAX);
   }
-  bool operator()(std::uint64_t key, std::size_t route) const {
-    return key < m_first.m_nKey || (key == m_first.m_nKey && route < TiesBelow());
-  }
+  bool operator()(std::uint64_t key, std::size_t route) const { return m_cut.Keeps(m_nBlock, route, key); }
 };
 
 // A route of the bucket where the limits are crossed, and its charge.
@@ -267,8 +261,8 @@ bool FirstDroppedOfKey(const std::vector<CRouteList>& chunks, std::uint64_t key,
 }
 }  // namespace
 
-CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
-                        unsigned threads) {
+RankedCut RankShortest(const std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
+                       unsigned threads) {
   std::uint64_t low = UINT64_MAX, high = 0;
   for (const CRouteList& chunk : chunks) {
     if (chunk.empty()) continue;
@@ -330,15 +324,37 @@ CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limit
                           ? FirstDroppedOfBucket(chunks, low, high, limits, below, parts, cancel, first, why)
                           : FirstDroppedOfKey(chunks, low, limits, below, parts, cancel, first, why);
   if (!ranked) return {};
+  RankedCut out;
+  try {
+    auto cut = std::make_shared<CRouteOrder::Cut>();
+    cut->m_nKey = first.m_nKey;
+    cut->m_nBlock = first.m_nList;
+    cut->m_nRoute = first.m_nRoute;
+    cut->m_nKept = static_cast<std::size_t>(below.m_nRoutes);
+    cut->m_compact = [keep = *cut, threads](std::vector<CRouteList>& lists) { DropLeftOut(lists, keep, threads); };
+    out.m_pCut = std::move(cut);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  out.m_why = why;
+  return out;
+}
+
+void DropLeftOut(std::vector<CRouteList>& chunks, const CRouteOrder::Cut& cut, unsigned threads) {
+  const unsigned parts = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<std::size_t>(chunks.size(), 1)));
   std::atomic<std::size_t> next{0};
   WorkerPool::Shared().Run(parts, [&](unsigned) {
     CRouteList::Scratch scratch;
-    for (std::size_t c; !cancel.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks.size();) {
-      CompactList(chunks[c], Before{first, c}, scratch);
-    }
+    for (std::size_t c; (c = next.fetch_add(1)) < chunks.size();) CompactList(chunks[c], KeptOf{cut, c}, scratch);
   });
   ReturnFreeMemory();
-  return why;
+}
+
+CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
+                        unsigned threads) {
+  const RankedCut ranked = RankShortest(chunks, limits, cancel, threads);
+  if (ranked.m_pCut && !cancel.load(std::memory_order_relaxed)) DropLeftOut(chunks, *ranked.m_pCut, threads);
+  return ranked.m_why;
 }
 
 RouteBudget::RouteBudget(std::size_t bytes, std::uint64_t maxRoutes, unsigned threads, const std::atomic<bool>& cancel)

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -69,11 +70,25 @@ struct CutReasons {
   bool m_bRoutes = false;
 };
 
-//! Keeps of `chunks` (in found order) exactly the routes the ranking keeps
-//! within `limits`; says why routes were dropped. `cancel` is looked at
-//! now and then: once set, what is left uncut stays as it is; so does a
-//! list there is no memory to cut.
-//! The lists are shared out among up to `threads` threads.
+//! Which routes of `chunks` (in found order) the ranking keeps within
+//! `limits`, as a cut of the result order (none when all fit, or when
+//! `cancel` is set or memory runs out part way), and why routes are dropped.
+struct RankedCut {
+  std::shared_ptr<const CRouteOrder::Cut> m_pCut;
+  CutReasons m_why;
+};
+//! The lists are shared out among up to `threads` threads; the cut drops
+//! what it leaves out on as many.
+RankedCut RankShortest(const std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
+                       unsigned threads = 1);
+
+//! Drops from `chunks` the routes `cut` leaves out; a list there is no
+//! memory to rewrite keeps them.
+void DropLeftOut(std::vector<CRouteList>& chunks, const CRouteOrder::Cut& cut, unsigned threads = 1);
+
+//! Keeps of `chunks` exactly the routes the ranking keeps within `limits`
+//! (RankShortest, then DropLeftOut); says why routes were dropped. Once
+//! `cancel` is set, nothing is cut.
 CutReasons KeepShortest(std::vector<CRouteList>& chunks, const KeepLimits& limits, const std::atomic<bool>& cancel,
                         unsigned threads = 1);
 

@@ -86,8 +86,11 @@ CRouteOrder::Place CRouteOrder::Locate(const std::vector<std::size_t>& first, st
 
 CRouteOrder::Place CRouteOrder::Where(std::size_t element) const {
   State& state = *m_pState;
-  // Route 1 is known before the sort has ended.
-  if (element + 1 == state.m_nSize) return Locate(state.m_aFirst, state.m_nShortest);
+  // Route 1 is known before the sort has ended (and before a cut has
+  // rewritten the blocks: it is kept apart then).
+  if (element + 1 == state.m_nSize) {
+    return state.m_pCut ? Place{kRouteOne, 0} : Locate(state.m_aFirst, state.m_nShortest);
+  }
   state.WaitSorted();
   // The order is kept ascending: element 0 (the longest) is the last.
   return Locate(state.m_aFirst, state.m_packing.Number(state.m_aOrder[state.m_nSize - 1 - element]));
@@ -123,7 +126,10 @@ struct CRouteOrder::Sorting {
   const std::vector<std::size_t>& m_aFirst;
   KeyRange m_range;
   Packing m_packing;
+  const Cut* m_pCut;   //!< what is kept (none: all)
+  std::size_t m_nKept;  //!< the routes in the order
 
+  //! The routes in the blocks, those the cut leaves out included.
   std::size_t Size() const { return m_aFirst.back(); }
   //! Whether some entries may be tied while their routes' keys differ.
   bool Lossy() const { return m_packing.m_nKeyShift > 0; }
@@ -133,15 +139,24 @@ struct CRouteOrder::Sorting {
   }
 };
 
-// Calls `visit(key, number)` for the routes lo..hi-1 in found order.
+// Calls `visit(key, number)` for the routes lo..hi-1 in found order that
+// `cut` keeps (all without one).
 template <class Visit>
 void CRouteOrder::ForRoutes(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
-                            std::size_t lo, std::size_t hi, Visit&& visit) {
+                            const Cut* cut, std::size_t lo, std::size_t hi, Visit&& visit) {
   std::size_t b = Locate(first, lo).block;
   for (std::size_t i = lo; i < hi; ++b) {
     const double* distance = blocks[b].m_aDistance.data();
     const std::size_t end = std::min(hi, first[b + 1]);
-    for (std::size_t r = i - first[b]; i < end; ++i, ++r) visit(CRouteList::SortKey(distance[r]), i);
+    if (cut == nullptr) {
+      for (std::size_t r = i - first[b]; i < end; ++i, ++r) visit(CRouteList::SortKey(distance[r]), i);
+      continue;
+    }
+    const std::size_t ties = cut->TiesBelow(b);
+    for (std::size_t r = i - first[b]; i < end; ++i, ++r) {
+      const std::uint64_t key = CRouteList::SortKey(distance[r]);
+      if (key < cut->m_nKey || (key == cut->m_nKey && r < ties)) visit(key, i);
+    }
   }
 }
 
@@ -266,7 +281,7 @@ void CRouteOrder::SortBucket(const Sorting& s, Entry* a, std::size_t m, std::vec
 // the threads by position with per-thread counts, then each bucket sorted
 // on its own, the buckets shared out among the threads.
 void CRouteOrder::SortAll(const Sorting& s, RankedArray& order, unsigned threads) {
-  const std::size_t n = s.Size();
+  const std::size_t n = s.m_nKept;
   // The room was made before: this does not allocate.
   order.resize(n);
   if (n == 0) return;
@@ -276,7 +291,7 @@ void CRouteOrder::SortAll(const Sorting& s, RankedArray& order, unsigned threads
     // No memory for the counts or a bucket's copy: the same order by a
     // sort that needs none.
     Entry* out = order.data();
-    ForRoutes(s.m_aBlocks, s.m_aFirst, 0, n,
+    ForRoutes(s.m_aBlocks, s.m_aFirst, s.m_pCut, 0, s.Size(),
               [&out, &s](std::uint64_t key, std::size_t number) { *out++ = s.m_packing.Make(key, number); });
     std::sort(order.begin(), order.end());
     if (s.Lossy()) SortTied(s, order.data(), n);
@@ -284,6 +299,7 @@ void CRouteOrder::SortAll(const Sorting& s, RankedArray& order, unsigned threads
 }
 
 void CRouteOrder::SortFast(const Sorting& s, RankedArray& order, unsigned threads) {
+  // Found numbers run over every route in the blocks; the order holds the kept.
   const std::size_t n = s.Size();
   const unsigned parts = n < kParallelFrom ? 1u : std::max(1u, threads);
   const Packing packing = s.m_packing;
@@ -296,7 +312,7 @@ void CRouteOrder::SortFast(const Sorting& s, RankedArray& order, unsigned thread
   auto bound = [n, parts](unsigned p) { return n * p / parts; };
   ForParts(parts, [&](unsigned p) {
     std::size_t* mine = count.data() + static_cast<std::size_t>(p) * buckets;
-    ForRoutes(s.m_aBlocks, s.m_aFirst, bound(p), bound(p + 1),
+    ForRoutes(s.m_aBlocks, s.m_aFirst, s.m_pCut, bound(p), bound(p + 1),
               [&](std::uint64_t key, std::size_t number) { ++mine[packing.Make(key, number) >> shift]; });
   });
   // Write positions: by bucket, then by part, in position order.
@@ -311,11 +327,11 @@ void CRouteOrder::SortFast(const Sorting& s, RankedArray& order, unsigned thread
       sum += here;
     }
   }
-  start[buckets] = n;
+  start[buckets] = s.m_nKept;
   ForParts(parts, [&](unsigned p) {
     std::size_t* at = count.data() + static_cast<std::size_t>(p) * buckets;
     Entry* out = order.data();
-    ForRoutes(s.m_aBlocks, s.m_aFirst, bound(p), bound(p + 1), [&](std::uint64_t key, std::size_t number) {
+    ForRoutes(s.m_aBlocks, s.m_aFirst, s.m_pCut, bound(p), bound(p + 1), [&](std::uint64_t key, std::size_t number) {
       const Entry e = packing.Make(key, number);
       out[at[e >> shift]++] = e;
     });
@@ -336,14 +352,21 @@ void CRouteOrder::SortFast(const Sorting& s, RankedArray& order, unsigned thread
   if (failed.load()) throw std::bad_alloc();
 }
 
-CRouteOrder CRouteOrder::Sort(std::vector<CRouteList>&& found, unsigned threads, bool whole) {
+void CRouteOrder::State::Compact() {
+  if (m_pCut->m_compact) m_pCut->m_compact(m_aBlocks);
+  for (std::size_t b = 0; b < m_aBlocks.size(); ++b) m_aFirst[b + 1] = m_aFirst[b] + m_aBlocks[b].size();
+}
+
+CRouteOrder CRouteOrder::Sort(std::vector<CRouteList>&& found, unsigned threads, bool whole,
+                              std::shared_ptr<const Cut> cut) {
   CRouteOrder order;
   order.m_pState = std::make_shared<State>();
   State& state = *order.m_pState;
   state.m_aFirst.assign(found.size() + 1, 0);
   for (std::size_t b = 0; b < found.size(); ++b) state.m_aFirst[b + 1] = state.m_aFirst[b] + found[b].size();
   const std::size_t n = state.m_aFirst.back();
-  state.m_nSize = n;
+  const std::size_t kept = cut ? std::min(cut->m_nKept, n) : n;
+  state.m_nSize = kept;
   // Each list knows its key range and its route 1.
   KeyRange range;
   for (std::size_t b = 0; b < found.size(); ++b) {
@@ -359,10 +382,17 @@ CRouteOrder CRouteOrder::Sort(std::vector<CRouteList>&& found, unsigned threads,
   const int keyBits = n == 0 ? 0 : static_cast<int>(std::bit_width(range.m_nMax - range.m_nMin));
   packing.m_nKeyShift = std::max(0, keyBits - (64 - packing.m_nNumberBits));
   // The room for the order first: without it the routes stay the caller's.
-  if (!Spares<RankedArray>::Take(state.m_aOrder, n)) state.m_aOrder.reserve(n);
+  if (!Spares<RankedArray>::Take(state.m_aOrder, kept)) state.m_aOrder.reserve(kept);
+  if (cut && n != 0) {
+    const Place one = Locate(state.m_aFirst, range.m_nShortest);
+    state.m_routeOne.Add(found[one.block].Distance(one.route), found[one.block].Stops(one.route));
+    state.m_pCut = std::move(cut);
+  }
   state.m_aBlocks = std::move(found);
   auto sort = [&state, range](unsigned threads) {
-    SortAll(Sorting{state.m_aBlocks, state.m_aFirst, range, state.m_packing}, state.m_aOrder, threads);
+    if (state.m_pCut) state.Compact();
+    SortAll(Sorting{state.m_aBlocks, state.m_aFirst, range, state.m_packing, state.m_pCut.get(), state.m_nSize},
+            state.m_aOrder, threads);
   };
   if (n < kBackgroundFrom) {
     sort(1);

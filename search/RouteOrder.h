@@ -31,12 +31,40 @@ class CRouteOrder {
   CRouteOrder() = default;
   //! Routes already in result order (element 0 the longest).
   explicit CRouteOrder(CRouteList ordered);
+  //! Of found routes, the first ones of the result order (counted by route
+  //! number): those ranked before one route, by distance, then block,
+  //! then place in the block. A cut that keeps them stays right after
+  //! `m_compact` has dropped the others from their blocks (or some of
+  //! them: the blocks it could not rewrite keep theirs).
+  struct Cut {
+    //! The first route left out: its sort key, block and place.
+    std::uint64_t m_nKey = UINT64_MAX;
+    std::size_t m_nBlock = SIZE_MAX;
+    std::size_t m_nRoute = 0;
+    //! The routes kept.
+    std::size_t m_nKept = 0;
+    //! Drops the routes left out, before the order is made.
+    std::function<void(std::vector<CRouteList>&)> m_compact;
+
+    //! Whether route `route` of block `block`, of sort key `key`, is kept.
+    bool Keeps(std::size_t block, std::size_t route, std::uint64_t key) const {
+      return key < m_nKey || (key == m_nKey && (block < m_nBlock || (block == m_nBlock && route < m_nRoute)));
+    }
+    //! Routes of block `block` at the first one's key are kept below this place.
+    std::size_t TiesBelow(std::size_t block) const {
+      return block < m_nBlock ? SIZE_MAX : block == m_nBlock ? m_nRoute : 0;
+    }
+  };
+
   //! Routes in found order, block after block, put into result order.
   //! Large sets are sorted on up to `threads` threads, in the background
   //! at once, or (`whole` false) only when a route other than route 1 is
   //! first asked for. Throws std::bad_alloc when there is no memory for
-  //! the order; `found` is then as it was.
-  static CRouteOrder Sort(std::vector<CRouteList>&& found, unsigned threads, bool whole = true);
+  //! the order; `found` is then as it was. With a `cut`, only the routes it
+  //! keeps are in the order; the others are dropped from their blocks as
+  //! the order is made, not before.
+  static CRouteOrder Sort(std::vector<CRouteList>&& found, unsigned threads, bool whole = true,
+                          std::shared_ptr<const Cut> cut = nullptr);
 
   //! Bytes the order takes per route.
   static constexpr std::size_t kEntryBytes = 8;
@@ -45,11 +73,11 @@ class CRouteOrder {
   bool empty() const { return size() == 0; }
   double Distance(std::size_t element) const {
     const auto [block, route] = Where(element);
-    return m_pState->m_aBlocks[block].Distance(route);
+    return BlockOf(block).Distance(route);
   }
   std::vector<LocIdx> Stops(std::size_t element) const {
     const auto [block, route] = Where(element);
-    return m_pState->m_aBlocks[block].Stops(route);
+    return BlockOf(block).Stops(route);
   }
   //! Element of route number `number` (1-based), or SIZE_MAX outside 1..size().
   std::size_t ElementOf(long long number) const;
@@ -90,10 +118,15 @@ class CRouteOrder {
   //! number of each block's first route (and the count of all at the end).
   static Place Locate(const std::vector<std::size_t>& first, std::size_t number);
   Place Where(std::size_t element) const;
+  //! Block `block`, or route 1 alone for kRouteOne.
+  const CRouteList& BlockOf(std::size_t block) const {
+    return block == kRouteOne ? m_pState->m_routeOne : m_pState->m_aBlocks[block];
+  }
+  static constexpr std::size_t kRouteOne = SIZE_MAX;
   struct KeyRange;
   struct Sorting;
   template <class Visit>
-  static void ForRoutes(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first,
+  static void ForRoutes(const std::vector<CRouteList>& blocks, const std::vector<std::size_t>& first, const Cut* cut,
                         std::size_t lo, std::size_t hi, Visit&& visit);
   static void SortEntries(Entry* a, std::size_t m, std::vector<Entry>& spare);
   static void SortInPlace(Entry* a, std::size_t m, std::vector<Entry>& spare);
@@ -108,6 +141,10 @@ class CRouteOrder {
     std::vector<std::size_t> m_aFirst;
     std::size_t m_nSize = 0;
     std::size_t m_nShortest = 0;  //!< the found number of route 1
+    //! What is kept of the blocks' routes (none: all), and route 1 apart
+    //! while the blocks are still to be cut.
+    std::shared_ptr<const Cut> m_pCut;
+    CRouteList m_routeOne;
     Packing m_packing;
     //! Per rank, ascending (distance, found order); written by the
     //! background sort until it has ended.
@@ -118,6 +155,8 @@ class CRouteOrder {
     std::function<void()> m_sortWhenAsked;
     std::once_flag m_sortedWhenAsked;
     void WaitSorted();
+    //! Drops what the cut leaves out from the blocks, before the sort.
+    void Compact();
     ~State();
   };
   std::shared_ptr<State> m_pState;

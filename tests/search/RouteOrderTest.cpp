@@ -13,6 +13,7 @@
 
 #include <sys/mman.h>
 
+#include "search/RouteBudget.h"
 #include "search/RouteList.h"
 #include "search/RouteOrder.h"
 #include "search/Spares.h"
@@ -94,6 +95,50 @@ TEST_P(RouteOrderSizes, MatchesTheDefinition) {
   EXPECT_TRUE(got == expected);
   EXPECT_EQ(order.ElementOf(1), count - 1);
   EXPECT_EQ(order.ElementOf(0), SIZE_MAX);
+}
+
+// A cut keeps the first routes of the order, whether the order is sorted
+// at once or when asked, and whether the routes it leaves out are dropped
+// from their blocks or stay there; route 1 is at hand before either.
+TEST(RouteOrder, ACutKeepsTheFirstRoutes) {
+  constexpr std::size_t kCount = 300000;
+  struct Case {
+    const char* name;
+    std::size_t kept;
+    bool whole;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"sorted at once, dropped", 120000, true, true},
+      {"sorted when asked, dropped", 120000, false, true},
+      {"sorted at once, left in the blocks", 70001, true, false},
+      {"route 1 alone", 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CRouteList> blocks;
+    const std::vector<Found> found = MakeFound(kCount, 17, blocks);
+    const std::vector<LocIdx> expected = Expected(found);
+    // The first route left out: route number kept + 1.
+    const LocIdx out = expected[kCount - 1 - c.kept];
+    auto cut = std::make_shared<CRouteOrder::Cut>();
+    cut->m_nKey = CRouteList::SortKey(found[out].m_dfDistance);
+    for (std::size_t b = 0, first = 0;; first += blocks[b++].size()) {
+      if (out < first + blocks[b].size()) {
+        cut->m_nBlock = b;
+        cut->m_nRoute = out - first;
+        break;
+      }
+    }
+    cut->m_nKept = c.kept;
+    if (c.dropped) cut->m_compact = [&](std::vector<CRouteList>& lists) { engine::DropLeftOut(lists, *cut, 4); };
+    const CRouteOrder order = CRouteOrder::Sort(std::move(blocks), 4, c.whole, cut);
+    ASSERT_EQ(order.size(), c.kept);
+    EXPECT_EQ(order.Stops(c.kept - 1)[0], expected[kCount - 1]);
+    std::vector<LocIdx> got;
+    for (std::size_t e = 0; e < c.kept; ++e) got.push_back(order.Stops(e)[0]);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.end() - static_cast<std::ptrdiff_t>(c.kept)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RouteOrderSizes,
