@@ -80,8 +80,9 @@ struct SearchOptions {
   //! (about sixteen thousand).
   std::uint64_t m_nSplitAfterNodes = 0;
   //! Nodes a thread visits of one piece of a split search before the rest
-  //! of that piece is cut into pieces again; 0 means the default (about
-  //! thirty thousand).
+  //! of that piece may be cut into pieces again (it is, while fewer pieces
+  //! wait than there are threads); 0 means the default (about eight
+  //! thousand).
   std::uint64_t m_nPieceNodes = 0;
   //! Candidates a stop may have (barred ones included) for them to be
   //! kept as a list rather than as bits; 0 means the default (32), more
