@@ -5,6 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include <thread>
+
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +37,18 @@ std::size_t GroupLimit(const std::string& root, std::string_view path, const cha
     group.resize(slash == std::string::npos ? 0 : slash);
   }
   return limit;
+}
+
+// The stacks of a search on every core, with the pool's background thread
+// and the caller's: each thread reserves its whole stack up front.
+std::size_t ThreadStacks() {
+  std::size_t stack = std::size_t{8} << 20;
+  if (pthread_attr_t attr; pthread_getattr_default_np(&attr) == 0) {
+    std::size_t size = 0;
+    if (pthread_attr_getstacksize(&attr, &size) == 0 && size > 0) stack = size;
+    pthread_attr_destroy(&attr);
+  }
+  return (std::max(1u, std::thread::hardware_concurrency()) + 2) * stack;
 }
 
 }  // namespace
@@ -81,6 +96,7 @@ MemoryLimits CurrentMemoryLimits() {
   if (pages > 0 && pageSize > 0) limits.m_nPhysical = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
   if (rlimit as{}; getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
     limits.m_nAddressSpace = static_cast<std::size_t>(as.rlim_cur);
+    limits.m_nThreadStacks = ThreadStacks();
   }
   const std::string cgroup = ReadSmallFile("/proc/self/cgroup");
   const GroupPaths paths = ParseGroupPaths(cgroup);
@@ -95,7 +111,12 @@ MemoryLimits CurrentMemoryLimits() {
 }
 
 std::size_t DefaultBudget(const MemoryLimits& limits) {
-  return std::min({limits.m_nPhysical / 4, limits.m_nAddressSpace / 2, limits.m_nGroup / 2});
+  const std::size_t space = limits.m_nAddressSpace > limits.m_nThreadStacks
+                                ? limits.m_nAddressSpace - limits.m_nThreadStacks
+                                : 0;
+  // A budget of nothing would mean no budget: keep at least a page.
+  const std::size_t addressShare = limits.m_nAddressSpace == SIZE_MAX ? SIZE_MAX : std::max<std::size_t>(space / 3, 4096);
+  return std::min({limits.m_nPhysical / 4, addressShare, limits.m_nGroup / 2});
 }
 
 std::size_t DefaultSearchBudget() {

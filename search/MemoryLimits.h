@@ -3,9 +3,13 @@
 //! address-space limit and the memory limit of its control group.
 //!
 //! Sizes are bytes; "no limit" is SIZE_MAX. The default budget of a search
-//! is the smallest of a quarter of physical memory and half of either limit,
-//! so that a search under a limit stops storing routes well before an
-//! allocation fails.
+//! is the smallest of a quarter of physical memory, half the group's limit
+//! and a third of the address space the threads' stacks leave, so that a
+//! search under a limit stops storing routes well before an allocation
+//! fails. An address-space limit counts what is reserved as well as what is
+//! used: the stacks, the allocator's arenas, blocks that grow by doubling
+//! and the old and new arrays of a trim side by side, hence the smaller
+//! share.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +21,14 @@ struct MemoryLimits {
   std::size_t m_nPhysical = std::size_t{1} << 32;  //!< 4 GiB where the system does not say
   std::size_t m_nAddressSpace = SIZE_MAX;          //!< the soft address-space limit
   std::size_t m_nGroup = SIZE_MAX;                 //!< the control group's, its parents' included
+  std::size_t m_nThreadStacks = 0;                 //!< address space the search's threads reserve for stacks
 };
 
 //! The limits this process runs under now.
 MemoryLimits CurrentMemoryLimits();
 
-//! The smallest of a quarter of physical memory and half of either limit.
+//! The smallest of a quarter of physical memory, half the group's limit and
+//! a third of the address-space limit less the threads' stacks.
 std::size_t DefaultBudget(const MemoryLimits& limits);
 
 //! The default budget of this process (read once, then kept).

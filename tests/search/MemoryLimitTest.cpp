@@ -24,17 +24,22 @@ namespace {
 
 constexpr std::size_t kGiB = std::size_t{1} << 30;
 
-TEST(MemoryLimits, DefaultBudgetIsTheSmallestOfAQuarterAndHalfEitherLimit) {
+// A quarter of physical memory, half the group's limit, a third of the
+// address space the threads' stacks leave (at least a page).
+TEST(MemoryLimits, DefaultBudgetIsTheSmallestShareOfEachLimit) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
   struct Case {
     MemoryLimits limits;
     std::size_t budget;
   };
   const Case cases[] = {
       {{16 * kGiB, SIZE_MAX, SIZE_MAX}, 4 * kGiB},
-      {{16 * kGiB, 4 * kGiB, SIZE_MAX}, 2 * kGiB},
+      {{16 * kGiB, 3 * kGiB, SIZE_MAX}, 1 * kGiB},
+      {{16 * kGiB, 600 * kMiB, SIZE_MAX, 120 * kMiB}, 160 * kMiB},
       {{16 * kGiB, SIZE_MAX, 6 * kGiB}, 3 * kGiB},
-      {{16 * kGiB, 6 * kGiB, 4 * kGiB}, 2 * kGiB},
+      {{16 * kGiB, 9 * kGiB, 4 * kGiB}, 2 * kGiB},
       {{16 * kGiB, 40 * kGiB, 40 * kGiB}, 4 * kGiB},
+      {{16 * kGiB, 100 * kMiB, SIZE_MAX, 120 * kMiB}, 4096},
   };
   for (const Case& c : cases) EXPECT_EQ(DefaultBudget(c.limits), c.budget);
 }
@@ -104,9 +109,11 @@ ChildOutput RunLimited(std::size_t limit, std::vector<std::string> args) {
 }
 
 // A search of billions of routes under an address-space limit: with the
-// default budget (half the limit) it stops storing in time; with a budget
-// far above the limit its allocations fail. Either way it ends with the
-// routes kept so far and the budget message, never with an abort.
+// default budget (a third of what the stacks leave) it stops storing in
+// time, before any allocation fails, so it keeps the same routes on every
+// run; with a budget far above the limit its allocations fail. Either way
+// it ends with the routes kept so far and the budget message, never with
+// an abort.
 TEST(MemoryLimits, ASearchUnderALimitEndsWithTheRoutesKept) {
   struct Case {
     std::size_t limit;
@@ -126,6 +133,10 @@ TEST(MemoryLimits, ASearchUnderALimitEndsWithTheRoutesKept) {
     EXPECT_EQ(o.m_nStatus, 0) << o.m_szErr;
     EXPECT_TRUE(std::regex_search(o.m_szOut, std::regex(c.summary))) << o.m_szOut;
     EXPECT_NE(o.m_szErr.find(kMemoryBudgetMessage), std::string::npos) << o.m_szErr;
+    if (c.extra.size() == 2) {
+      // The kept count of "N routes, shortest D" is the budget's, not where an allocation failed.
+      EXPECT_EQ(RunLimited(c.limit, args).m_szOut, o.m_szOut);
+    }
   }
 }
 
