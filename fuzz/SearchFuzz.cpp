@@ -23,6 +23,7 @@ using namespace wayfind;
 using Run = testing::SearchRun;
 
 constexpr std::size_t kMaxRecords = 9;
+constexpr std::size_t kMaxComparedRoutes = 20000;
 
 // The file's header and at most kMaxRecords further lines.
 std::string_view FewLines(std::string_view bytes) {
@@ -83,8 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.m_nTiedLifestone = data[4] < 250 ? static_cast<LocIdx>(data[4] % total) : kNoLocation;
     request.m_nTiedPortal = data[5] < 250 ? static_cast<LocIdx>(data[5] % total) : kNoLocation;
   }
-  const Run want = testing::RunSearch(reference::FindRoutes, catalogue, request);
   const Run got = testing::RunSearch(FindRoutes, catalogue, request);
+  // The reference puts each route into its order by insertion: past some
+  // tens of thousands of routes one input would take longer than the
+  // fuzzer's time limit, so such searches are not compared.
+  if (got.m_result.m_aRoutes.size() > kMaxComparedRoutes) return 0;
+  const Run want = testing::RunSearch(reference::FindRoutes, catalogue, request);
   ExpectSame(want, got);
   return 0;
 }
