@@ -23,7 +23,7 @@ using namespace wayfind;
 using Run = testing::SearchRun;
 
 constexpr std::size_t kMaxRecords = 9;
-constexpr std::size_t kMaxComparedRoutes = 20000;
+constexpr std::size_t kMaxComparedRoutes = 2000;
 
 // The file's header and at most kMaxRecords further lines.
 std::string_view FewLines(std::string_view bytes) {
@@ -85,9 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.m_nTiedPortal = data[5] < 250 ? static_cast<LocIdx>(data[5] % total) : kNoLocation;
   }
   const Run got = testing::RunSearch(FindRoutes, catalogue, request);
-  // The reference puts each route into its order by insertion: past some
-  // tens of thousands of routes one input would take longer than the
-  // fuzzer's time limit, so such searches are not compared.
+  // The reference puts each route into its order by insertion, so its time
+  // grows with the square of the routes: 20,000 took one input 18 s under
+  // the sanitizers, near the fuzzer's time limit. Larger searches are not
+  // compared.
   if (got.m_result.m_aRoutes.size() > kMaxComparedRoutes) return 0;
   const Run want = testing::RunSearch(reference::FindRoutes, catalogue, request);
   ExpectSame(want, got);
