@@ -49,12 +49,12 @@ double FromKey(std::uint64_t key) {
   return std::bit_cast<double>((key & top) != 0 ? key & ~top : ~key);
 }
 
-// Calls `visit(key, charge)` for every route of `list` in order.
+// Calls `visit(key, charge, route)` for every route of `list` in order.
 template <class Visit>
 void ForEachCharge(const CRouteList& list, Visit&& visit) {
   const bool narrow = list.Coding().Narrow();
   list.ForEachLength([&](std::size_t route, std::size_t stops) {
-    visit(CRouteList::SortKey(list.m_aDistance[route]), RouteCharge(stops, narrow));
+    visit(CRouteList::SortKey(list.m_aDistance[route]), RouteCharge(stops, narrow), route);
   });
 }
 
@@ -65,7 +65,7 @@ bool AddToBuckets(const CRouteList& list, std::uint64_t low, std::uint64_t high,
   if (list.empty() || list.m_nMaxKey < low || list.m_nMinKey > high) return true;
   std::size_t seen = 0;
   bool stopped = false;
-  ForEachCharge(list, [&](std::uint64_t key, std::size_t charge) {
+  ForEachCharge(list, [&](std::uint64_t key, std::size_t charge, std::size_t) {
     if (stopped || (++seen % kLookEvery == 0 && (stopped = stop.load(std::memory_order_relaxed)))) return;
     if (key < low || key > high) return;
     Bucket& b = buckets[(key - low) >> shift];
@@ -203,10 +203,8 @@ bool FirstDroppedOfBucket(const std::vector<CRouteList>& chunks, std::uint64_t l
   const bool complete = ForEachList(chunks.size(), parts, cancel, [&](unsigned part, std::size_t c) {
     const CRouteList& list = chunks[c];
     if (!AnyKeyIn(list, low, high)) return true;
-    const bool narrow = list.Coding().Narrow();
-    list.ForEachLength([&](std::size_t route, std::size_t stops) {
-      const std::uint64_t key = CRouteList::SortKey(list.m_aDistance[route]);
-      if (key >= low && key <= high) gathered[part].push_back({{key, c, route}, RouteCharge(stops, narrow)});
+    ForEachCharge(list, [&](std::uint64_t key, std::size_t charge, std::size_t route) {
+      if (key >= low && key <= high) gathered[part].push_back({{key, c, route}, charge});
     });
     return true;
   });
@@ -236,7 +234,7 @@ bool FirstDroppedOfKey(const std::vector<CRouteList>& chunks, std::uint64_t key,
   }
   const bool complete = ForEachList(chunks.size(), parts, cancel, [&](unsigned, std::size_t c) {
     if (AnyKeyIn(chunks[c], key, key)) {
-      ForEachCharge(chunks[c], [&](std::uint64_t k, std::size_t charge) {
+      ForEachCharge(chunks[c], [&](std::uint64_t k, std::size_t charge, std::size_t) {
         if (k != key) return;
         atKey[c].m_nBytes += charge;
         ++atKey[c].m_nRoutes;
@@ -248,12 +246,10 @@ bool FirstDroppedOfKey(const std::vector<CRouteList>& chunks, std::uint64_t key,
   for (std::size_t c = 0; c < chunks.size(); ++c) {
     // A list whose routes at the key all fit is taken whole.
     if (FitsWhole(atKey[c], limits, below)) continue;
-    const CRouteList& list = chunks[c];
-    const bool narrow = list.Coding().Narrow();
     bool full = false;
-    list.ForEachLength([&](std::size_t route, std::size_t stops) {
-      if (full || CRouteList::SortKey(list.m_aDistance[route]) != key) return;
-      full = !Fits(RankedRoute{{key, c, route}, RouteCharge(stops, narrow)}, limits, below, first, why);
+    ForEachCharge(chunks[c], [&](std::uint64_t k, std::size_t charge, std::size_t route) {
+      if (full || k != key) return;
+      full = !Fits(RankedRoute{{key, c, route}, charge}, limits, below, first, why);
     });
     if (full) break;
   }
