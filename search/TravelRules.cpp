@@ -37,10 +37,6 @@ double Penalty(const TravelRules& rules, const RouteJumps& jumps) {
   return portal + recall;
 }
 
-double LeavingPenalty(const TravelRules& rules, const CLocation& loc) {
-  return LeavingPenalty(rules, LocationPoints{.m_bPortal = IsPortal(loc), .m_bRecallEntry = loc.m_bRecallEntry});
-}
-
 double LeavingPenalty(const TravelRules& rules, const LocationPoints& points) {
   if (!points.m_bPortal) return 0.0;
   return points.m_bRecallEntry ? rules.m_dfRecallCost : rules.m_dfJumpCost;

@@ -74,10 +74,8 @@ RouteJumps JumpsOf(const CLocationView& locations, std::span<const LocIdx> stops
 //! Jump cost times portal jumps plus recall cost times recall jumps (each
 //! product rounded, then the sum).
 double Penalty(const TravelRules& rules, const RouteJumps& jumps);
-//! What leaving waypoint `loc` costs on top of its leg: the jump cost for a
-//! portal, the recall cost for a recall entry, else 0.
-double LeavingPenalty(const TravelRules& rules, const CLocation& loc);
-//! The same from a waypoint's kept flags.
+//! What leaving a waypoint costs on top of its leg, from its kept flags:
+//! the jump cost for a portal, the recall cost for a recall entry, else 0.
 double LeavingPenalty(const TravelRules& rules, const LocationPoints& points);
 
 //! The avoid list as one text: a line per key, its four fields joined by
